@@ -1,0 +1,67 @@
+#pragma once
+// One refresh cycle: scan, select, load, read, compute, show and save, close. The steps it calls
+// are small interfaces, filled by discovery, the drive queries, the store and the panel.
+
+#include <array>
+#include <cstdint>
+
+#include "accounting/savings.h"
+#include "driveaccess/device.h"
+
+namespace fennow {
+
+inline constexpr std::size_t kCounterReplySize = 60;
+using CounterReply = std::array<std::uint8_t, kCounterReplySize>;
+
+// The drive the cycle reads and the code it files the reading under.
+struct CurrentDrive {
+  DeviceHandle handle = 0;
+  std::int32_t modelCode = 0;  // 0: no current drive
+  std::int32_t slotIndex = -1;
+};
+
+class DriveSelection {
+ public:
+  virtual ~DriveSelection() = default;
+  // Opens and identifies the maker's drives; returns the handle of the last one kept, or 0.
+  virtual DeviceHandle ScanDrives() = 0;
+  // Turns the drive list's selection into the current drive.
+  virtual void SelectDrive(CurrentDrive& current) = 0;
+  // Closes every handle the scan kept, the current one first, each exactly once.
+  virtual void CloseDriveHandles(const CurrentDrive& current) = 0;
+};
+
+class CounterReader {
+ public:
+  virtual ~CounterReader() = default;
+  // Returns the pass-through status, 0 for success; the reply is valid only then.
+  virtual std::int32_t ReadPowerSavingCounter(DeviceHandle device, CounterReply& reply) = 0;
+};
+
+class AccumulationStore {
+ public:
+  virtual ~AccumulationStore() = default;
+  // Replaces the records of codes 1 to 999 with the stored ones; changes nothing when unreadable.
+  virtual void LoadAccumulation(SavingsLedger& ledger) = 0;
+  virtual void SaveAccumulation(const SavingsLedger& ledger) = 0;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Shows the figures and the growth stage of the entry filed under modelCode.
+  virtual void UpdateDisplay(std::int32_t modelCode, const LedgerEntry& entry) = 0;
+};
+
+struct RefreshCycleParts {
+  DriveSelection& drives;
+  CounterReader& counter;
+  AccumulationStore& store;
+  Display& display;
+};
+
+// Runs one whole cycle; every failure inside is absorbed. Returns this cycle's computed values.
+CycleValues RunRefreshCycle(const RefreshCycleParts& parts, SavingsLedger& ledger,
+                            CurrentDrive& current);
+
+}  // namespace fennow

@@ -1,0 +1,71 @@
+# Shared set-up for tools/run and tools/test: packages, the virtual display and the Wine prefix.
+# Sourced, not run. Everything lives in the build tree; the user's own Wine prefix is never touched.
+
+FENNOW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+FENNOW_PACKAGES=(
+  cmake ninja-build g++ googletest
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  wine wine64 xvfb xauth imagemagick
+  fonts-liberation2 fonts-arphic-uming
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs whatever of the build's Debian packages is missing (nothing to do on a prepared machine).
+ensure_packages() {
+  local missing=() p
+  for p in "${FENNOW_PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Starts a private 1920x1080 virtual display and exports DISPLAY; it ends with the calling shell.
+start_xvfb() {
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  FENNOW_XVFB_PID=$!
+  local i
+  for i in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.05
+  done
+  export DISPLAY=":$n"
+}
+
+stop_xvfb() {
+  [ -n "${FENNOW_XVFB_PID:-}" ] && kill "$FENNOW_XVFB_PID" 2>/dev/null
+  FENNOW_XVFB_PID=
+}
+
+wine_env() {
+  export WINEPREFIX="$FENNOW_ROOT/build/windows/wineprefix"
+  export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# Creates the build tree's Wine prefix once: headless, no Mono or Gecko prompts, no window manager
+# stalls, and fonts that render Arial and the dialogs' CJK face as on a user's machine.
+ensure_wine_prefix() {
+  wine_env
+  if [ ! -f "$WINEPREFIX/.fennow-ready" ]; then
+    mkdir -p "$WINEPREFIX"
+    wineboot --init >/dev/null 2>&1
+    wineserver -w
+    local reg="$WINEPREFIX/fennow-setup.reg"
+    printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+      '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Managed"="N"' '' \
+      '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+      '"新細明體"="AR PL UMing TW"' '"PMingLiU"="AR PL UMing TW"' \
+      '"Arial"="Liberation Sans"' '' |
+      iconv -f UTF-8 -t UTF-16 >"$reg"
+    wine regedit /S "$reg" >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.fennow-ready"
+  fi
+}
