@@ -59,6 +59,12 @@ constexpr RateRange kRates[] = {
 
 constexpr double kCo2GramsPerKwh = 615.0;
 
+// The stored counts are 32-bit and may come from an edited file: sums wrap, as the numbers on disk
+// do, instead of overflowing.
+std::int32_t Add32(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 }  // namespace
 
 std::optional<double> PowerRate(std::int32_t modelCode) {
@@ -101,17 +107,17 @@ CycleValues ApplyCounterReading(SavingsLedger& ledger, std::int32_t modelCode,
     const std::int32_t deltaHours = rest / 60;
     const std::int32_t deltaMinutes = rest - 60 * deltaHours;
     // One carry each: values above range read from the file are only brought down step by step.
-    acc.minutes += deltaMinutes;
+    acc.minutes = Add32(acc.minutes, deltaMinutes);
     if (acc.minutes >= 60) {
       acc.minutes -= 60;
-      acc.hours += 1;
+      acc.hours = Add32(acc.hours, 1);
     }
-    acc.hours += deltaHours;
+    acc.hours = Add32(acc.hours, deltaHours);
     if (acc.hours >= 24) {
       acc.hours -= 24;
-      acc.days += 1;
+      acc.days = Add32(acc.days, 1);
     }
-    acc.days += deltaDays;
+    acc.days = Add32(acc.days, deltaDays);
   }
   e.lastCounter = d;
 
