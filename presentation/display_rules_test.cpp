@@ -36,7 +36,7 @@ TEST(FormatFigure, IgnoresTheLocale) {
     GTEST_SKIP() << "no locale with a decimal comma on this machine";
   }
   EXPECT_EQ(FormatFigure(1.5), L"1.50");
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_NE(std::setlocale(LC_NUMERIC, saved.c_str()), nullptr);
 }
 
 TEST(GrowthStageBitmap, StageBounds) {
