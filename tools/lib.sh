@@ -7,6 +7,7 @@ FENNOW_PACKAGES=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 xvfb xauth imagemagick
   fonts-liberation2 fonts-arphic-uming
+  clang libclang-rt-14-dev clang-tidy cppcheck
 )
 
 as_root() {
