@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// <windows.h> maps GetDriveType to GetDriveTypeW; the member below keeps its own name.
+#undef GetDriveType
+
 namespace fennow {
 
 // An open drive device; 0 stands for none. On Windows it carries the device HANDLE.
