@@ -79,18 +79,18 @@ class Canvas:
                        joint="curve")
 
     def result(self):
-        return self.image.resize((self.width, self.height), Image.LANCZOS)
+        return self.image.resize((self.width, self.height), Image.BOX)
 
 
-def text(image, xy, parts, fill, anchor="ls"):
-    """Draws a run of (string, font, baseline shift) parts starting at xy; returns the end x."""
+def text(image, xy, parts, fill, right=False):
+    """Draws a run of (string, font, baseline shift) parts on the baseline at xy, starting there or
+    (right) ending there; returns the end x."""
     draw = ImageDraw.Draw(image)
     x, y = xy
-    if anchor[0] != "l":
-        width = sum(draw.textlength(s, font=f) for s, f, _ in parts)
-        x -= width if anchor[0] == "r" else width / 2
+    if right:
+        x -= sum(draw.textlength(s, font=f) for s, f, _ in parts)
     for s, f, shift in parts:
-        draw.text((x, y + shift), s, font=f, fill=fill, anchor="l" + anchor[1])
+        draw.text((x, y + shift), s, font=f, fill=fill, anchor="ls")
         x += draw.textlength(s, font=f)
     return x
 
@@ -104,10 +104,6 @@ def co2(label_font, small_font, before="", after=""):
     if after:
         parts.append((after, label_font, 0))
     return parts
-
-
-def mix(a, b, t):
-    return tuple(round(x + (y - x) * t) for x, y in zip(a, b))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -143,36 +139,35 @@ def draw_soil(c, ox=0, oy=0):
             c.line([(x, base), (x + dx, base - h)], GRASS, 1.0)
 
 
-def leaf(c, x, y, angle, length, width, fill, vein=None):
+def leaf_outline(x, y, angle, length, width):
     """A pointed leaf whose stalk end is at (x, y), pointing at angle (degrees, 0 = right)."""
     a = math.radians(angle)
     ux, uy = math.cos(a), -math.sin(a)
-    px, py = -uy, ux
-    pts = []
-    for i in range(21):
-        t = i / 20
-        w = width / 2 * math.sin(math.pi * t) ** 0.8
-        pts.append((x + ux * length * t + px * w, y + uy * length * t + py * w))
-    for i in range(19, 0, -1):
-        t = i / 20
-        w = width / 2 * math.sin(math.pi * t) ** 0.8
-        pts.append((x + ux * length * t - px * w, y + uy * length * t - py * w))
-    c.polygon(pts, fill)
+    steps = 40
+    half = [width / 2 * math.sin(math.pi * i / steps) ** 0.8 for i in range(steps + 1)]
+    along = [(x + ux * length * i / steps, y + uy * length * i / steps) for i in range(steps + 1)]
+    upper = [(ax - uy * w, ay + ux * w) for (ax, ay), w in zip(along, half)]
+    lower = [(ax + uy * w, ay - ux * w) for (ax, ay), w in zip(along, half)]
+    return upper + lower[-2:0:-1]
+
+
+def leaf(c, x, y, angle, length, width, fill, vein=None):
+    c.polygon(leaf_outline(x, y, angle, length, width), fill)
     if vein:
-        c.line([(x, y), (x + ux * length * 0.8, y + uy * length * 0.8)], vein, 0.6)
+        a = math.radians(angle)
+        tip = (x + math.cos(a) * length * 0.8, y - math.sin(a) * length * 0.8)
+        c.line([(x, y), tip], vein, 0.6)
 
 
-def trunk(c, x, top, base_w, top_w, fill=TRUNK, light=TRUNK_LIGHT):
+def trunk(c, x, top, base_w, top_w):
+    """A tapering trunk from the soil up to top, lit on its left, with a root flare."""
     y0 = GROUND_Y + 1
-    c.polygon([(x - base_w / 2, y0), (x - top_w / 2, top), (x + top_w / 2, top),
-               (x + base_w / 2, y0)], fill)
-    if base_w >= 3:
-        c.polygon([(x - base_w / 2 + 0.6, y0), (x - top_w / 2 + 0.3, top), (x - top_w / 6, top),
-                   (x - base_w / 6, y0)], light)
-        c.polygon([(x - base_w / 2 - 2, y0 + 1), (x - base_w / 2, y0 - 3), (x - base_w / 2 + 1, y0 + 1)],
-                  fill)
-        c.polygon([(x + base_w / 2 + 2, y0 + 1), (x + base_w / 2, y0 - 3), (x + base_w / 2 - 1, y0 + 1)],
-                  fill)
+    left, right = x - base_w / 2, x + base_w / 2
+    c.polygon([(left, y0), (x - top_w / 2, top), (x + top_w / 2, top), (right, y0)], TRUNK)
+    c.polygon([(left + 0.6, y0), (x - top_w / 2 + 0.3, top), (x - top_w / 6, top),
+               (x - base_w / 6, y0)], TRUNK_LIGHT)
+    c.polygon([(left - 2, y0 + 1), (left, y0 - 3), (left + 1, y0 + 1)], TRUNK)
+    c.polygon([(right + 2, y0 + 1), (right, y0 - 3), (right - 1, y0 + 1)], TRUNK)
 
 
 def branch(c, x0, y0, x1, y1, width):
@@ -239,15 +234,15 @@ def stage(n):
     draw_soil(c)
     x = 46
     if n == 1:  # seedling with two small leaves
-        c.line([(x, GROUND_Y + 1), (x, GROUND_Y - 9)], (92, 140, 40), 1.4)
-        leaf(c, x, GROUND_Y - 9, 25, 9, 5, LEAF_LIGHT, LEAF)
-        leaf(c, x, GROUND_Y - 9, 155, 9, 5, LEAF_LIGHT, LEAF)
+        c.line([(x, GROUND_Y + 1), (x, GROUND_Y - 11)], (92, 140, 40), 1.5)
+        leaf(c, x, GROUND_Y - 11, 25, 11, 6, LEAF_LIGHT, LEAF)
+        leaf(c, x, GROUND_Y - 11, 155, 11, 6, LEAF_LIGHT, LEAF)
     elif n == 2:  # seedling with four leaves
-        c.line([(x, GROUND_Y + 1), (x, GROUND_Y - 16)], (92, 140, 40), 1.5)
-        leaf(c, x, GROUND_Y - 8, 20, 10, 5, LEAF, LEAF_DARK)
-        leaf(c, x, GROUND_Y - 8, 160, 10, 5, LEAF, LEAF_DARK)
-        leaf(c, x, GROUND_Y - 16, 40, 9, 5, LEAF_LIGHT, LEAF)
-        leaf(c, x, GROUND_Y - 16, 140, 9, 5, LEAF_LIGHT, LEAF)
+        c.line([(x, GROUND_Y + 1), (x, GROUND_Y - 19)], (92, 140, 40), 1.6)
+        leaf(c, x, GROUND_Y - 9, 20, 12, 6, LEAF, LEAF_DARK)
+        leaf(c, x, GROUND_Y - 9, 160, 12, 6, LEAF, LEAF_DARK)
+        leaf(c, x, GROUND_Y - 19, 40, 11, 6, LEAF_LIGHT, LEAF)
+        leaf(c, x, GROUND_Y - 19, 140, 11, 6, LEAF_LIGHT, LEAF)
     elif n == 3:  # small sapling with a few leafy twigs
         sapling(c, 30, [(0.35, 1, 10), (0.55, -1, 10), (0.78, 1, 8)], 3)
     elif n == 4:  # taller sapling with more leaves
@@ -441,7 +436,7 @@ def background():
     label_small = font(SANS_BOLD, 9)
     unit = font(SANS_BOLD, 13)
 
-    text(image, (150, 46), [("Drive", font(SANS_BOLD, 11), 0)], INK, anchor="rs")
+    text(image, (150, 46), [("Drive", font(SANS_BOLD, 11), 0)], INK, right=True)
     text(image, (18, 24), [("Power Saving Monitor", font(SANS_BOLD, 11), 0)], INK)
 
     for (y, title), icon in zip(HEADINGS, (drive_icon, sum_icon)):
@@ -479,29 +474,18 @@ def icon_image(size):
     d.ellipse([1 * s, 1 * s, 47 * s, 47 * s], fill=dark)
     d.ellipse([1 * s + ring, 1 * s + ring, 47 * s - ring, 47 * s - ring], fill=CARD + (255,))
 
-    def leaf_pts(length, width, angle, x, y):
-        a = math.radians(angle)
-        ux, uy = math.cos(a), -math.sin(a)
-        px_, py_ = -uy, ux
-        pts = []
-        for i in range(41):
-            t = i / 40
-            w = width / 2 * math.sin(math.pi * t) ** 0.75
-            pts.append(((x + ux * length * t + px_ * w) * s, (y + uy * length * t + py_ * w) * s))
-        for i in range(39, 0, -1):
-            t = i / 40
-            w = width / 2 * math.sin(math.pi * t) ** 0.75
-            pts.append(((x + ux * length * t - px_ * w) * s, (y + uy * length * t - py_ * w) * s))
-        return pts
+    def leaf_shape(x, y, length, width):
+        return [(px * s, py * s) for px, py in leaf_outline(x, y, 45, length, width)]
 
     if size < 24:  # a one-pixel vein on a slimmer leaf keeps the shape readable
-        d.polygon(leaf_pts(32, 17, 45, 11, 37), fill=(255, 255, 255, 255))
+        d.polygon(leaf_shape(11, 37, 32, 17), fill=(255, 255, 255, 255))
         d.line([(14 * s, 34 * s), (30 * s, 18 * s)], fill=dark, width=px)
     else:
-        d.polygon(leaf_pts(32, 20, 45, 12, 36), fill=(255, 255, 255, 255))
+        d.polygon(leaf_shape(12, 36, 32, 20), fill=(255, 255, 255, 255))
         d.line([(13 * s, 35 * s), (31 * s, 17 * s)], fill=dark, width=round(2.2 * s))
-        d.line([(8 * s, 40 * s), (14 * s, 34 * s)], fill=(255, 255, 255, 255), width=round(2.6 * s))
-    return img.resize((size, size), Image.LANCZOS)
+        stalk = [(8 * s, 40 * s), (14 * s, 34 * s)]
+        d.line(stalk, fill=(255, 255, 255, 255), width=round(2.6 * s))
+    return img.resize((size, size), Image.BOX)
 
 
 def write_ico(path, images):
@@ -558,7 +542,8 @@ def preview(outdir, pictures, panel):
     panel.save(outdir / "panel.png")
     strip = Image.new("RGB", (STAGE_W * 5 + 24, STAGE_H * 2 + 6), (255, 255, 255))
     for i in range(10):
-        strip.paste(pictures[f"stage{i + 1:02d}"], ((i % 5) * (STAGE_W + 6), (i // 5) * (STAGE_H + 6)))
+        at = ((i % 5) * (STAGE_W + 6), (i // 5) * (STAGE_H + 6))
+        strip.paste(pictures[f"stage{i + 1:02d}"], at)
     strip.resize((strip.width * 2, strip.height * 2), Image.NEAREST).save(outdir / "stages-x2.png")
 
 
@@ -575,7 +560,7 @@ def mock_panel(pictures, figures):
     d.polygon([(220, 39), (228, 39), (224, 44)], fill=(0, 0, 0))
     d.text((158, 36), "E: KIVO", font=font(SANS, 11), fill=(0, 0, 0))
     figure = font(SANS_BOLD, 20)
-    for (name, box), value in zip(FIELDS.items(), figures):
+    for box, value in zip(FIELDS.values(), figures):
         d.text((box[2], box[1] + FIGURE_BASELINE), value, font=figure, fill=FIGURE_BLUE,
                anchor="rs")
     return panel.crop((0, 0, PANEL_W, PANEL_H - 1))
