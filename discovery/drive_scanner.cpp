@@ -22,7 +22,7 @@ DeviceHandle DriveScanner::ScanDrives() {
   // With all slots taken the walk ends: a further drive is never opened, so it cannot leak and
   // has no list entry to select another drive's handle with.
   for (char letter = 'D'; letter <= 'Z' && kept < kDriveSlots; ++letter) {
-    if (bus_.GetDriveType(letter) != DriveType::CdRom) continue;
+    if (bus_.DriveTypeOf(letter) != DriveType::CdRom) continue;
     const DeviceHandle device = bus_.Open(letter);
     if (device == 0) continue;
     InquiryResult id;

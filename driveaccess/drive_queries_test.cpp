@@ -20,7 +20,7 @@ struct ScriptedBus final : DriveBus {
   int calls = 0;
   ScsiCommand last;
 
-  DriveType GetDriveType(char) override { return DriveType::CdRom; }
+  DriveType DriveTypeOf(char) override { return DriveType::CdRom; }
   DeviceHandle Open(char) override { return 0x44; }
   void Close(DeviceHandle) override {}
   bool PassThrough(DeviceHandle device, ScsiCommand& command) override {

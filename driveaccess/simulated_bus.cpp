@@ -235,7 +235,7 @@ SimulatedDrive* SimulatedDriveBus::Reachable(char letter) {
   return &*drive;
 }
 
-DriveType SimulatedDriveBus::GetDriveType(char letter) {
+DriveType SimulatedDriveBus::DriveTypeOf(char letter) {
   Refresh();
   if (letter < 'A' || letter > 'Z') return DriveType::NoRootDir;
   const auto& drive = drives_[static_cast<std::size_t>(letter - 'A')];

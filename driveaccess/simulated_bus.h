@@ -50,7 +50,7 @@ class SimulatedDriveBus final : public DriveBus {
  public:
   explicit SimulatedDriveBus(const std::filesystem::path& installDirectory);
 
-  DriveType GetDriveType(char letter) override;
+  DriveType DriveTypeOf(char letter) override;
   DeviceHandle Open(char letter) override;
   bool PassThrough(DeviceHandle device, ScsiCommand& command) override;
   void Close(DeviceHandle device) override;

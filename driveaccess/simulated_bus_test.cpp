@@ -67,8 +67,8 @@ TEST_F(SimulatedBusTest, PlaysTheMakersDriveOfTheExample) {
       "Product=MTX-57N4KV\n"
       "Counter=5000,sense:06/28/00,5030\n"
       "Step=30\n");
-  EXPECT_EQ(bus.GetDriveType('E'), DriveType::CdRom);
-  EXPECT_EQ(bus.GetDriveType('D'), DriveType::NoRootDir);
+  EXPECT_EQ(bus.DriveTypeOf('E'), DriveType::CdRom);
+  EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir);
   EXPECT_EQ(bus.Open('D'), 0u);
   EXPECT_EQ(Inquiry('E'), "KIVO    |MTX-57N4KV      ");
   EXPECT_EQ(Reads('E', 6), (Replies{"5000", "!62800", "5030", "5060", "5090", "5120"}));
@@ -155,7 +155,7 @@ TEST_F(SimulatedBusTest, ReadsTheFormatLeniently) {
   };
   for (const Case& c : cases) {
     dir.Write(c.file);
-    EXPECT_EQ(bus.GetDriveType('D'), c.type) << c.what;
+    EXPECT_EQ(bus.DriveTypeOf('D'), c.type) << c.what;
     EXPECT_EQ(Inquiry('D'), c.inquiry) << c.what;
   }
 }
@@ -218,7 +218,7 @@ TEST_F(SimulatedBusTest, TakesInChangesOfTheFile) {
   dir.Write("[D]\nType=cdrom\nCounter=5000,5010\nStep=10\n");
   EXPECT_EQ(Reads('D', 1), Replies{"5000"});
   dir.Write("[D]\nType=cdrom\nVendor=KIVO\nCounter=5000, 5010\nStep=10\n[E]\nType=cdrom\n");
-  EXPECT_EQ(bus.GetDriveType('E'), DriveType::CdRom);
+  EXPECT_EQ(bus.DriveTypeOf('E'), DriveType::CdRom);
   EXPECT_EQ(Inquiry('D'), "KIVO    |" + kBlankProduct);
   EXPECT_EQ(Reads('D', 2), (Replies{"5010", "5020"})) << "same Counter and Step: place kept";
   dir.Write("[D]\nType=cdrom\nCounter=5000,5010\nStep=20\n");
@@ -226,11 +226,11 @@ TEST_F(SimulatedBusTest, TakesInChangesOfTheFile) {
   dir.Write("[D]\nType=cdrom\nCounter=6000,5010\nStep=20\n");  // same size, at once
   EXPECT_EQ(Reads('D', 1), Replies{"6000"}) << "Counter changed: starts again";
   dir.Write("[E]\nType=cdrom\n");
-  EXPECT_EQ(bus.GetDriveType('D'), DriveType::NoRootDir);
+  EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir);
   dir.Write("[D]\nType=cdrom\nCounter=6000,5010\nStep=20\n");
   EXPECT_EQ(Reads('D', 1), Replies{"6000"}) << "a drive that comes back starts again";
   std::filesystem::remove(dir.path() / "SimDrives.ini");
-  EXPECT_EQ(bus.GetDriveType('D'), DriveType::NoRootDir);
+  EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir);
 }
 
 TEST(SimulatedBus, CountsHandlesAndCatchesStrayCloses) {
@@ -272,7 +272,7 @@ TEST(SimulatedBus, InstallDirectoryMayHaveAnyName) {
   SimDir dir(std::filesystem::path(u8"fennow-sim-\u6E2C\u8A66-\u00DCn\u00EF"));
   dir.Write("[K]\nType=cdrom\nVendor=KIVO\n");
   SimulatedDriveBus bus(dir.path());
-  EXPECT_EQ(bus.GetDriveType('K'), DriveType::CdRom);
+  EXPECT_EQ(bus.DriveTypeOf('K'), DriveType::CdRom);
 }
 
 // Whatever the file holds, every operation answers and a drive after the garbage still works.
@@ -327,7 +327,7 @@ TEST_F(SimulatedBusTest, SurvivesGarbage) {
     }
     dir.Write(file + "[Q]\nType=cdrom\nVendor=KIVO\nCounter=12\n");
     for (char letter : {'D', 'E', 'Z'}) {  // the only letters the headers name
-      bus.GetDriveType(letter);
+      bus.DriveTypeOf(letter);
       Inquiry(letter);
       Reads(letter, 2);
     }

@@ -57,7 +57,7 @@ void BuildPassThroughRequest(const ScsiCommand& command, PassThroughRequest& req
   std::memcpy(h.Cdb, command.cdb.data(), command.cdb.size());
 }
 
-DriveType Win32DriveBus::GetDriveType(char letter) {
+DriveType Win32DriveBus::DriveTypeOf(char letter) {
   const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', 0};
   return static_cast<DriveType>(GetDriveTypeW(root));
 }

@@ -25,7 +25,7 @@ void BuildPassThroughRequest(const ScsiCommand& command, PassThroughRequest& req
 
 class Win32DriveBus final : public DriveBus {
  public:
-  DriveType GetDriveType(char letter) override;
+  DriveType DriveTypeOf(char letter) override;
   DeviceHandle Open(char letter) override;
   bool PassThrough(DeviceHandle device, ScsiCommand& command) override;
   void Close(DeviceHandle device) override;

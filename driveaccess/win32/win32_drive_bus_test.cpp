@@ -78,9 +78,9 @@ TEST(PassThroughRequest, IsBuiltByteForByte) {
 // Passes every call to the real bus and keeps what the scan asked of it.
 struct Spy final : DriveBus {
   explicit Spy(DriveBus& bus) : real(bus) {}
-  DriveType GetDriveType(char letter) override {
+  DriveType DriveTypeOf(char letter) override {
     looked += letter;
-    const DriveType type = real.GetDriveType(letter);
+    const DriveType type = real.DriveTypeOf(letter);
     if (type == DriveType::CdRom) cdRoms += letter;
     return type;
   }
@@ -123,10 +123,10 @@ TEST(Win32DriveBus, ScanOpensOnlyCdRomDrivesAndClosesThem) {
 
 TEST(Win32DriveBus, ALetterWithoutADeviceDoesNotOpen) {
   Win32DriveBus bus;
-  EXPECT_EQ(bus.GetDriveType('C'), DriveType::Fixed);
+  EXPECT_EQ(bus.DriveTypeOf('C'), DriveType::Fixed);
   char empty = 0;
   for (char letter = 'D'; letter <= 'Z' && empty == 0; ++letter) {
-    if (bus.GetDriveType(letter) == DriveType::NoRootDir) empty = letter;
+    if (bus.DriveTypeOf(letter) == DriveType::NoRootDir) empty = letter;
   }
   if (empty == 0) GTEST_SKIP() << "every letter has a drive";
   EXPECT_EQ(bus.Open(empty), 0u) << empty;
