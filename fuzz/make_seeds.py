@@ -49,3 +49,63 @@ write("savings_fuzz", {
     "minutes-at-int32-max": readings(989, (2147420417, -2147352577, 2147483647, 2147423252,
                                            -1810625872), [65530, 65535, 65374]),
 })
+
+
+# drive_queries_fuzz and drive_scan_fuzz: transcripts of a drive bus's answers (fuzz/fuzz_bus.h).
+NOT_CDROM = bytes([0x81])  # 0x81 % 7 = 3, DRIVE_FIXED
+
+
+def command(reply=b"", sense=None, call_fails=False):
+    flags = (1 if call_fails else 0) | (2 if sense else 0)
+    b = bytes([flags])
+    if sense:
+        key, asc, ascq = sense
+        b += bytes([0x70, 0, key, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, ascq]) + bytes(10)
+    if not call_fails:
+        b += bytes([len(reply)]) + reply
+    return b
+
+
+def inquiry(vendor, product):
+    return command(bytes([5]) + bytes(7) + vendor.encode().ljust(8) + product.encode().ljust(16))
+
+
+def counter(minutes):
+    return command(bytes(6) + minutes.to_bytes(2, "big") + bytes(52))
+
+
+def drive(product, vendor="KIVO"):  # a CD-ROM that opens and answers INQUIRY
+    return bytes([0, 0]) + inquiry(vendor, product)
+
+
+def scan(*letters):  # D: onwards; the letters not given hold no CD-ROM
+    return b"".join(letters) + NOT_CDROM * (23 - len(letters))
+
+
+write("drive_queries_fuzz", {
+    "inquiry-then-counter": b"\0" + b"\0" + inquiry("KIVO", "MTX-57N4KV") + b"\1" + counter(300),
+    "zero-padded-vendor": b"\0" + b"\0" + command(bytes(8) + b"KIVO\0\0\0\0MTX-57N4KV"),
+    "short-reply": b"\0" + b"\0" + command(bytes(8) + b"KIV"),
+    "unit-attention": b"\0" + b"\1" + command(sense=(6, 0x28, 0)) + b"\0" + command(sense=(0x20, 0, 0)),
+    "call-fails": b"\0" + b"\0" + command(call_fails=True) + b"\1" + command(call_fails=True),
+})
+
+FULL = b"".join(drive(p) for p in ["MTX-57N4KV"] * 4 + ["QOR-T407H7"] * 3 + ["PK-35N4KV"] * 3
+               + ["MTX-51N4R"] * 3 + ["VMTX-39G4K-X"] * 3 + ["PH-33N6V"])
+
+write("drive_scan_fuzz", {
+    # D: and F: of the maker, E: another vendor's; three cycles, the second on entry 1.
+    "three-cycles": scan(drive("MTX-57N4KV"), drive("DVD-RW 9000", "OTHER"), drive("MTX-57N4KV"))
+                    + counter(5000)
+                    + b"\2" + scan(drive("MTX-57N4KV"), drive("DVD-RW 9000", "OTHER"),
+                                    drive("MTX-57N4KV")) + counter(300)
+                    + b"\1" + scan(drive("MTX-57N4KV"), drive("DVD-RW 9000", "OTHER"),
+                                    drive("MTX-57N4KV")) + counter(5030),
+    # The maker's drives from D: on, four of one model: the 16th kept (on T:) fills the slots and
+    # ends the walk; the fourth MTX-57N4KV gets no code and is closed.
+    "slots-full": FULL + counter(100) + b"\1" + FULL + counter(130)
+                  + b"\1" + FULL + counter(160),
+    "failed-inquiry-and-read": scan(bytes([0, 0]) + command(sense=(5, 0x24, 0)),
+                                    drive("QOR-T407H7")) + command(sense=(5, 0x20, 0)),
+    "open-fails": scan(bytes([0, 0xFF]), drive("PH-33N6V")) + counter(65535),
+})
