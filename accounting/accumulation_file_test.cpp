@@ -163,6 +163,12 @@ TEST_F(AccumulationFileTest, WorksBeyond255Characters) {
   ledger[5].accumulated = {1, 2, 3, 4.5, 6.7};
   deepFile.SaveAccumulation(ledger);
   ExpectRecord(Loaded(deepFile)[5].accumulated, ledger[5].accumulated, "deep");
+
+  // The Windows runtime's folder walk stops at 260 characters: take the folders down one by one.
+  std::filesystem::remove(deep / kFileName);
+  for (std::filesystem::path p = deep; p != folder.Path(); p = p.parent_path()) {
+    std::filesystem::remove(p);
+  }
 }
 
 TEST_F(AccumulationFileTest, AWriteProtectedFileKeepsItsContent) {

@@ -157,13 +157,13 @@ inline std::vector<ValueCase> ValueCases() {
        12},
       {"12\x01", 12},
       // Only the first 29 characters are converted; a quoted value loses one more once it is long.
-      {std::string(28, '0') + "7", 7},
-      {std::string(29, '0') + "7", 0},
+      {std::string(28, '0').append("7"), 7},
+      {std::string(29, '0').append("7"), 0},
       {std::string(29, '1'), 1729917383},
       {std::string(40, '1'), 1729917383},
-      {"-" + std::string(27, '0') + "7", -7},
-      {"\"" + std::string(27, '0') + "7\"", 7},
-      {"\"" + std::string(28, '0') + "7\"", 0},
+      {std::string("-").append(27, '0').append("7"), -7},
+      {std::string("\"").append(27, '0').append("7\""), 7},
+      {std::string("\"").append(28, '0').append("7\""), 0},
   };
 }
 
