@@ -14,15 +14,18 @@ namespace {
 constexpr std::array<std::string_view, 5> kKeys = {"Power Saving", "Reduce CO2", "Day", "Hour",
                                                    "Minute"};
 
-const std::vector<std::string>& SectionNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> n;
-    for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
-      n.push_back("Accumulative Data" + std::to_string(code));
-    }
-    return n;
-  }();
+std::vector<std::string> SectionNames() {
+  std::vector<std::string> names;
+  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
+    names.push_back("Accumulative Data" + std::to_string(code));
+  }
   return names;
+}
+
+// Sections in code order, keys in table order.
+const ProfileQuery& Query() {
+  static const ProfileQuery query(SectionNames(), {kKeys.begin(), kKeys.end()});
+  return query;
 }
 
 // "%0.0f" of the figure in hundredths; the conversion is exact and the same on every platform.
@@ -42,7 +45,7 @@ void AccumulationFile::LoadAccumulation(SavingsLedger& ledger) {
   std::optional<std::string> bytes = ReadWholeFile(path_);
   if (!bytes) return;
   const std::string text = ProfileText(std::move(*bytes));
-  const std::vector<std::string_view> values = FindProfileValues(text, SectionNames(), kKeys);
+  const std::vector<std::string_view> values = Query().Find(text);
   for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
     const std::string_view* v =
         &values[static_cast<std::size_t>(code - kFirstStoredCode) * kKeys.size()];
@@ -59,7 +62,7 @@ void AccumulationFile::SaveAccumulation(const SavingsLedger& ledger) {
   ProfileWriter file;
   for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
     const AccumulationRecord& record = ledger[code].accumulated;
-    file.Section(SectionNames()[static_cast<std::size_t>(code - kFirstStoredCode)]);
+    file.Section("Accumulative Data" + std::to_string(code));
     file.Key(kKeys[0], Hundredths(record.wh));
     file.Key(kKeys[1], Hundredths(record.co2));
     file.Key(kKeys[2], std::to_string(record.days));

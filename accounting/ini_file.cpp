@@ -1,9 +1,7 @@
 #include "accounting/ini_file.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
-#include <unordered_map>
+#include <utility>
 
 namespace fennow {
 namespace {
@@ -21,8 +19,13 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The profile functions compare names and values as C strings: a NUL ends them.
-std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+// The profile functions compare names and values as C strings: a NUL ends them. Names and values
+// are short: a plain loop beats a call into the C library.
+std::string_view UpToNul(std::string_view s) {
+  std::size_t n = 0;
+  while (n < s.size() && s[n] != '\0') ++n;
+  return s.substr(0, n);
+}
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -33,44 +36,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-struct NoCaseHash {
-  std::size_t operator()(std::string_view s) const {
-    std::size_t h = 14695981039346656037ull;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ull;
-    return h;
-  }
-};
-
-struct NoCaseEqual {
-  bool operator()(std::string_view a, std::string_view b) const { return EqualNoCase(a, b); }
-};
-
-// Finds line ends, CR or LF, with the C library's fast search; each kind is looked for once only,
-// so a file of CR-only lines costs no more than one of CR LF lines.
-class LineEnds {
- public:
-  explicit LineEnds(std::string_view text) : text_(text) {}
-  // The first line end at or after pos, or the end of the text.
-  std::size_t After(std::size_t pos) {
-    return std::min(Next(pos, '\r', nextCr_), Next(pos, '\n', nextLf_));
-  }
-
- private:
-  std::size_t Next(std::size_t pos, char c, std::size_t& cached) const {
-    if (cached < pos || cached == kUnknown) {
-      const void* found = std::memchr(text_.data() + pos, c, text_.size() - pos);
-      cached = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data())
-                     : text_.size();
-    }
-    return cached;
-  }
-
-  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-  std::string_view text_;
-  std::size_t nextCr_ = kUnknown;
-  std::size_t nextLf_ = kUnknown;
-};
 
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -118,32 +83,49 @@ std::string ProfileText(std::string bytes) {
   return text;
 }
 
-std::vector<std::string_view> FindProfileValues(std::string_view text,
-                                                std::span<const std::string> sections,
-                                                std::span<const std::string_view> keys) {
-  std::vector<std::string_view> values(sections.size() * keys.size());
+std::size_t ProfileQuery::NoCaseHash::operator()(std::string_view s) const {
+  std::size_t h = 14695981039346656037ull;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ull;
+  return h;
+}
+
+bool ProfileQuery::NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
+  return EqualNoCase(a, b);
+}
+
+ProfileQuery::ProfileQuery(std::vector<std::string> sections, std::vector<std::string> keys)
+    : sections_(std::move(sections)), keys_(std::move(keys)) {
+  for (std::size_t s = 0; s < sections_.size(); ++s) index_.emplace(sections_[s], s);
+}
+
+std::vector<std::string_view> ProfileQuery::Find(std::string_view text) const {
+  std::vector<std::string_view> values(sections_.size() * keys_.size());
   // The first key of a name in a section is the one that counts, also when it has no "=".
   std::vector<bool> keyFound(values.size());
   // Only the first section of a name counts; a repeated one is passed over as a whole.
-  std::vector<bool> sectionSeen(sections.size());
-  std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual> index;
-  for (std::size_t s = 0; s < sections.size(); ++s) index.emplace(sections[s], s);
+  std::vector<bool> sectionSeen(sections_.size());
 
   constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
   std::size_t current = kNoSection;
-  LineEnds ends(text);
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const std::size_t end = ends.After(pos);
-    const std::string_view line = Trim(text.substr(pos, end - pos));
+    // One pass over the line finds its end and its first "=".
+    std::size_t end = pos;
+    std::size_t eq = std::string_view::npos;
+    for (; end < text.size() && text[end] != '\r' && text[end] != '\n'; ++end) {
+      if (text[end] == '=' && eq == std::string_view::npos) eq = end - pos;
+    }
+    const std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
-    if (line.empty()) continue;
 
-    if (line.front() == '[') {
-      if (const std::size_t close = line.rfind(']'); close != std::string_view::npos) {
-        const auto found = index.find(UpToNul(Trim(line.substr(1, close - 1))));
+    const std::string_view content = Trim(line);
+    if (content.empty()) continue;
+
+    if (content.front() == '[') {
+      if (const std::size_t close = content.rfind(']'); close != std::string_view::npos) {
+        const auto found = index_.find(UpToNul(Trim(content.substr(1, close - 1))));
         current = kNoSection;
-        if (found != index.end() && !sectionSeen[found->second]) {
+        if (found != index_.end() && !sectionSeen[found->second]) {
           sectionSeen[found->second] = true;
           current = found->second;
         }
@@ -152,11 +134,10 @@ std::vector<std::string_view> FindProfileValues(std::string_view text,
     }
     if (current == kNoSection) continue;
 
-    const std::size_t eq = line.find('=');
     const std::string_view key = UpToNul(Trim(line.substr(0, eq)));
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      if (!EqualNoCase(key, keys[k])) continue;
-      const std::size_t slot = current * keys.size() + k;
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+      if (!EqualNoCase(key, keys_[k])) continue;
+      const std::size_t slot = current * keys_.size() + k;
       if (!keyFound[slot]) {
         keyFound[slot] = true;
         if (eq != std::string_view::npos) values[slot] = UpToNul(Trim(line.substr(eq + 1)));

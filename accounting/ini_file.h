@@ -3,9 +3,9 @@
 // earlier installs and of other programs mean the same to us as to GetPrivateProfileIntW.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace fennow {
@@ -15,12 +15,30 @@ namespace fennow {
 // the format knows is ASCII, so anything beyond ASCII only needs to stay apart from it.
 std::string ProfileText(std::string bytes);
 
-// The values of the asked-for keys in the asked-for sections, one pass over the text; entry
-// [s * keys.size() + k] belongs to sections[s] and keys[k] and points into text. Empty when the
-// key is missing, has no "=" or an empty value.
-std::vector<std::string_view> FindProfileValues(std::string_view text,
-                                                std::span<const std::string> sections,
-                                                std::span<const std::string_view> keys);
+// The keys of the sections a reader asks for, found by name as the profile functions find them.
+// Built once for every file it reads.
+class ProfileQuery {
+ public:
+  ProfileQuery(std::vector<std::string> sections, std::vector<std::string> keys);
+  ProfileQuery(const ProfileQuery&) = delete;
+  ProfileQuery& operator=(const ProfileQuery&) = delete;
+
+  // One pass over the text. Entry [s * keys + k] belongs to section s and key k and points into
+  // text; empty when the key is missing, has no "=" or an empty value.
+  std::vector<std::string_view> Find(std::string_view text) const;
+
+ private:
+  struct NoCaseHash {
+    std::size_t operator()(std::string_view s) const;
+  };
+  struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+
+  std::vector<std::string> sections_;
+  std::vector<std::string> keys_;
+  std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual> index_;
+};
 
 // What GetPrivateProfileIntW gives for a value, with default 0.
 std::int32_t ProfileInt(std::string_view value);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "accounting/profile_cases.h"
 
 namespace fennow {
@@ -11,9 +9,8 @@ namespace {
 
 std::int32_t ReadInt(const std::string& bytes, std::string_view section, std::string_view key) {
   const std::string text = ProfileText(bytes);
-  const std::string sections[] = {std::string(section)};
-  const std::string_view keys[] = {key};
-  return ProfileInt(FindProfileValues(text, sections, keys)[0]);
+  const ProfileQuery query({std::string(section)}, {std::string(key)});
+  return ProfileInt(query.Find(text)[0]);
 }
 
 TEST(ProfileReader, FindsKeysAsTheProfileFunctionsDo) {
@@ -33,9 +30,8 @@ TEST(ProfileReader, ConvertsValuesAsGetPrivateProfileIntDoes) {
 
 TEST(ProfileReader, GivesEachAskedForValueItsOwnSlot) {
   const std::string text = "[B]\r\ny=4\r\n[A]\r\nx=1\r\ny= two words \r\nz\r\n[C]\r\nx=9\r\n";
-  const std::string sections[] = {"A", "B"};
-  const std::array<std::string_view, 3> keys = {"x", "y", "z"};
-  const std::vector<std::string_view> values = FindProfileValues(text, sections, keys);
+  const ProfileQuery query({"A", "B"}, {"x", "y", "z"});
+  const std::vector<std::string_view> values = query.Find(text);
   const std::vector<std::string_view> expected = {"1", "two words", "", "", "4", ""};
   EXPECT_EQ(values, expected);
 }
