@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -14,10 +15,12 @@ namespace {
 constexpr std::array<std::string_view, 5> kKeys = {"Power Saving", "Reduce CO2", "Day", "Hour",
                                                    "Minute"};
 
+std::string SectionName(std::int32_t code) { return "Accumulative Data" + std::to_string(code); }
+
 std::vector<std::string> SectionNames() {
   std::vector<std::string> names;
   for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
-    names.push_back("Accumulative Data" + std::to_string(code));
+    names.push_back(SectionName(code));
   }
   return names;
 }
@@ -42,10 +45,17 @@ AccumulationFile::AccumulationFile(const std::wstring& installDirectory)
     : path_(installDirectory + L"Fennow.ini") {}
 
 void AccumulationFile::LoadAccumulation(SavingsLedger& ledger) {
-  std::optional<std::string> bytes = ReadWholeFile(path_);
-  if (!bytes) return;
-  const std::string text = ProfileText(std::move(*bytes));
-  const std::vector<std::string_view> values = Query().Find(text);
+  std::string text;
+  std::vector<std::string_view> values;
+  // A file too large for memory cannot be read; the records stay as they are.
+  try {
+    std::optional<std::string> bytes = ReadWholeFile(path_);
+    if (!bytes) return;
+    text = ProfileText(std::move(*bytes));
+    values = Query().Find(text);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
     const std::string_view* v =
         &values[static_cast<std::size_t>(code - kFirstStoredCode) * kKeys.size()];
@@ -62,7 +72,7 @@ void AccumulationFile::SaveAccumulation(const SavingsLedger& ledger) {
   ProfileWriter file;
   for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
     const AccumulationRecord& record = ledger[code].accumulated;
-    file.Section("Accumulative Data" + std::to_string(code));
+    file.Section(SectionName(code));
     file.Key(kKeys[0], Hundredths(record.wh));
     file.Key(kKeys[1], Hundredths(record.co2));
     file.Key(kKeys[2], std::to_string(record.days));

@@ -2,6 +2,7 @@
 // Profile (INI) files read and written the way the Windows profile functions do, so files of
 // earlier installs and of other programs mean the same to us as to GetPrivateProfileIntW.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ namespace fennow {
 std::string ProfileText(std::string bytes);
 
 // The keys of the sections a reader asks for, found by name as the profile functions find them.
-// Built once for every file it reads.
+// Built once, it serves every file read with it.
 class ProfileQuery {
  public:
   ProfileQuery(std::vector<std::string> sections, std::vector<std::string> keys);
