@@ -1,0 +1,104 @@
+#pragma once
+// The thin window layer: a non-owning HWND wrapper and a dialog base with its own modal loop and
+// one message dispatch.
+
+#include <windows.h>
+
+#include <string>
+
+namespace fennow::win {
+
+// Holds an HWND it does not own; every member is one call of the platform.
+class CWindow {
+ public:
+  CWindow() = default;
+  explicit CWindow(HWND hwnd) : hwnd_(hwnd) {}
+  operator HWND() const { return hwnd_; }
+  HWND GetSafeHwnd() const { return hwnd_; }
+  void Attach(HWND hwnd) { hwnd_ = hwnd; }
+
+  bool IsWindow() const { return ::IsWindow(hwnd_) != FALSE; }
+  bool ShowWindow(int cmd) const { return ::ShowWindow(hwnd_, cmd) != FALSE; }
+  bool IsIconic() const { return ::IsIconic(hwnd_) != FALSE; }
+  bool IsVisible() const { return ::IsWindowVisible(hwnd_) != FALSE; }
+  bool EnableWindow(bool enable) const { return ::EnableWindow(hwnd_, enable) != FALSE; }
+  bool DestroyWindow() const { return ::DestroyWindow(hwnd_) != FALSE; }
+  bool MoveWindow(int x, int y, int width, int height, bool repaint = true) const {
+    return ::MoveWindow(hwnd_, x, y, width, height, repaint) != FALSE;
+  }
+  bool SetWindowPos(HWND after, int x, int y, int width, int height, UINT flags) const {
+    return ::SetWindowPos(hwnd_, after, x, y, width, height, flags) != FALSE;
+  }
+  bool GetClientRect(RECT* rect) const { return ::GetClientRect(hwnd_, rect) != FALSE; }
+  bool GetWindowRect(RECT* rect) const { return ::GetWindowRect(hwnd_, rect) != FALSE; }
+  bool InvalidateRect(const RECT* rect, bool erase) const {
+    return ::InvalidateRect(hwnd_, rect, erase) != FALSE;
+  }
+  bool UpdateWindow() const { return ::UpdateWindow(hwnd_) != FALSE; }
+  bool SetWindowText(const wchar_t* text) const { return ::SetWindowTextW(hwnd_, text) != FALSE; }
+  std::wstring GetWindowText() const;
+  LONG_PTR GetStyle() const { return ::GetWindowLongPtrW(hwnd_, GWL_STYLE); }
+  LONG_PTR GetExStyle() const { return ::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE); }
+  void SetStyle(LONG_PTR style) const { ::SetWindowLongPtrW(hwnd_, GWL_STYLE, style); }
+  void SetExStyle(LONG_PTR style) const { ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, style); }
+  HWND GetDlgItem(int id) const { return ::GetDlgItem(hwnd_, id); }
+  HWND GetParent() const { return ::GetParent(hwnd_); }
+  LRESULT SendMessage(UINT msg, WPARAM wparam = 0, LPARAM lparam = 0) const {
+    return ::SendMessageW(hwnd_, msg, wparam, lparam);
+  }
+  bool PostMessage(UINT msg, WPARAM wparam = 0, LPARAM lparam = 0) const {
+    return ::PostMessageW(hwnd_, msg, wparam, lparam) != FALSE;
+  }
+  UINT_PTR SetTimer(UINT_PTR id, UINT milliseconds) const {
+    return ::SetTimer(hwnd_, id, milliseconds, nullptr);
+  }
+  bool KillTimer(UINT_PTR id) const { return ::KillTimer(hwnd_, id) != FALSE; }
+
+ protected:
+  HWND hwnd_ = nullptr;
+};
+
+// The program's main window: the default owner of dialogs constructed without a parent.
+HWND MainWindow();
+void SetMainWindow(HWND hwnd);
+
+// A dialog on a template of the program's resources. DoModal creates it modeless and runs its own
+// loop so that PreTranslateMessage sees every message first; OnMessage is the one dispatch place.
+class CDialog : public CWindow {
+ public:
+  explicit CDialog(UINT templateId, HWND parent = nullptr)
+      : templateId_(templateId), parent_(parent) {}
+  virtual ~CDialog() = default;
+  CDialog(const CDialog&) = delete;
+  CDialog& operator=(const CDialog&) = delete;
+
+  // Runs until EndDialog or until the window is destroyed; returns the EndDialog result, or -1.
+  INT_PTR DoModal();
+  void EndDialog(INT_PTR result);
+
+ protected:
+  // Returns true when the message was handled and must not be dispatched. The default gives the
+  // dialog's keyboard interface (IsDialogMessage) its turn.
+  virtual bool PreTranslateMessage(MSG& msg);
+  // Answers a message: TRUE when handled. Messages that need a result other than TRUE/FALSE
+  // set it with SetMessageResult.
+  virtual INT_PTR OnMessage(UINT msg, WPARAM wparam, LPARAM lparam);
+  virtual BOOL OnInitDialog();
+  virtual void DoDataExchange() {}
+  virtual bool OnCommand(WORD id, WORD code, HWND control);
+  virtual void OnOK() { EndDialog(IDOK); }
+  virtual void OnCancel() { EndDialog(IDCANCEL); }
+  void SetMessageResult(LRESULT result) const {
+    ::SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, result);
+  }
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
+  UINT templateId_;
+  HWND parent_;
+  bool ended_ = false;
+  INT_PTR result_ = -1;
+};
+
+}  // namespace fennow::win
