@@ -17,7 +17,7 @@ namespace {
 
 std::string Failed(std::int32_t status) {
   char text[16];
-  (void)std::snprintf(text, sizeof text, "!%X", static_cast<unsigned>(status));
+  std::snprintf(text, sizeof text, "!%X", static_cast<unsigned>(status));
   return text;
 }
 
