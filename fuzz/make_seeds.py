@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-# Writes the binary seeds of the targets whose input is no text; text seeds are written by hand.
+# Writes the binary seeds of the targets whose input is no text; text seeds are written by hand,
+# and those of accumulation_roundtrip_fuzz are what a merged fuzzing run kept.
 # Run from anywhere; it rewrites the generated files in fuzz/corpus/ and leaves the others alone.
 import pathlib
 
@@ -108,4 +109,52 @@ write("drive_scan_fuzz", {
     "failed-inquiry-and-read": scan(bytes([0, 0]) + command(sense=(5, 0x24, 0)),
                                     drive("QOR-T407H7")) + command(sense=(5, 0x20, 0)),
     "open-fails": scan(bytes([0, 0xFF]), drive("PH-33N6V")) + counter(65535),
+})
+
+
+# localization_fuzz: FuzzedDataProvider again, integers from the end. A unit byte below 16 is a
+# terminator, below 48 a backslash, else the character of that code.
+class FromTheEnd:
+    def __init__(self):
+        self.b = bytearray()
+
+    def byte(self, v):
+        self.b.append(v)
+
+    def count(self, n, most):  # ConsumeIntegralInRange(0, most)
+        self.b += n.to_bytes(2 if most > 255 else 1, "big")
+
+    def units(self, text, most):
+        self.count(len(text), most)
+        for ch in text:
+            self.byte(0 if ch == "\0" else 32 if ch == "\\" else ord(ch))
+
+    def maybe(self, text, most=300):  # ConsumeBool: 1 = none
+        if text is None:
+            self.byte(1)
+        else:
+            self.byte(0)
+            self.units(text, most)
+
+    def data(self):
+        return bytes(reversed(self.b))
+
+
+def start(install, language, current, opens, texts):
+    d = FromTheEnd()
+    d.maybe(install)
+    d.maybe(language)
+    d.maybe(current)
+    d.byte(1 if opens else 0)
+    for t in texts:
+        d.units(t, 40)
+    return d.data()
+
+
+write("localization_fuzz", {
+    "installed-german": start("C:\\KIVO\\Fennow", "1031\0", "D:\\cwd", True,
+                              ["", "Schliessen", "", "", "", "", "", "", "Hilfe %s"]),
+    "nothing-installed": start(None, None, None, False, [""] * 9),
+    "no-current-directory": start("", "", None, True, ["x"] * 9),
+    "values-too-long": start("C:\\" + "f" * 253, "1" * 300, "E:\\", True, [""] * 9),
 })

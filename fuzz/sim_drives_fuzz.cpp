@@ -2,50 +2,18 @@
 // the version that the next refresh cycle finds (drives come, go and change between cycles). The
 // simulated bus must take any text, and the cycles on it must close every handle they open.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <string_view>
-#include <system_error>
 
 #include "accounting/refresh_cycle.h"
 #include "discovery/drive_scanner.h"
 #include "discovery/fake_drive_list_test_util.h"
 #include "driveaccess/simulated_bus.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_folder.h"
 
 namespace {
-
-// One install directory for the whole run, in memory where the system offers it.
-class InstallDirectory {
- public:
-  InstallDirectory() {
-    const std::filesystem::path shm = "/dev/shm";
-    std::error_code error;
-    const auto base =
-        std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path();
-    path_ = base / ("fennow-sim-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(path_);
-  }
-  ~InstallDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  InstallDirectory(const InstallDirectory&) = delete;
-  InstallDirectory& operator=(const InstallDirectory&) = delete;
-
-  void Write(std::string_view text) const {
-    std::ofstream(path_ / "SimDrives.ini", std::ios::binary | std::ios::trunc) << text;
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct NoStore final : fennow::AccumulationStore {
   void LoadAccumulation(fennow::SavingsLedger&) override {}
@@ -61,7 +29,7 @@ constexpr int kMaxCycles = 8;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const InstallDirectory dir;
+  static const fennow::fuzz::FuzzFolder dir("sim-drives-fuzz");
   std::string_view rest(reinterpret_cast<const char*>(data), size);
 
   fennow::SimulatedDriveBus bus(dir.path());
@@ -76,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (int cycle = 0; cycle < kMaxCycles; ++cycle) {
     const std::size_t feed = rest.find('\f');
-    dir.Write(rest.substr(0, feed));
+    dir.Write("SimDrives.ini", rest.substr(0, feed));
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       const auto type = static_cast<std::uint32_t>(bus.DriveTypeOf(letter));
       FUZZ_CHECK(type >= 1 && type <= 6);
