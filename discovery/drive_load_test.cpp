@@ -1,12 +1,14 @@
 // Refresh cycles under load on simulated drives: every letter taken, drives that vanish between
 // the scan and the read, commands that all fail, counters that stick, wrap or jump back. Every
-// cycle must close each handle it opened, exactly once, and leave the totals the arithmetic gives.
+// cycle must close each handle it opened, exactly once, and the accumulation file must end with
+// the totals the arithmetic gives.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "accounting/accumulation_file.h"
 #include "accounting/refresh_cycle.h"
 #include "discovery/drive_scanner.h"
 #include "discovery/fake_drive_list_test_util.h"
@@ -68,11 +70,6 @@ class ReaderAfterChange final : public CounterReader {
  private:
   const SimDir& dir_;
   CounterReader& reader_;
-};
-
-struct NoStore final : AccumulationStore {
-  void LoadAccumulation(SavingsLedger&) override {}
-  void SaveAccumulation(const SavingsLedger&) override {}
 };
 
 struct NoDisplay final : Display {
@@ -156,7 +153,7 @@ TEST(DriveLoad, EveryHandleClosesOnceAndTheTotalsAreTheArithmetics) {
     DriveScanner scanner(bus, list, ledger);
     BusCounterReader busReader(bus);
     ReaderAfterChange reader(dir, busReader);
-    NoStore store;
+    AccumulationFile store((dir.path() / "").wstring());
     NoDisplay display;
     CurrentDrive current;
 
@@ -172,8 +169,10 @@ TEST(DriveLoad, EveryHandleClosesOnceAndTheTotalsAreTheArithmetics) {
     }
     EXPECT_EQ(bus.opens(), s.opens);
     EXPECT_EQ(list.entries, s.list);
+    SavingsLedger stored;
+    store.LoadAccumulation(stored);
     for (const Totals& t : s.totals) {
-      const AccumulationRecord& got = ledger[t.code].accumulated;
+      const AccumulationRecord& got = stored[t.code].accumulated;
       EXPECT_EQ(got.days, t.record.days) << "code " << t.code;
       EXPECT_EQ(got.hours, t.record.hours) << "code " << t.code;
       EXPECT_EQ(got.minutes, t.record.minutes) << "code " << t.code;
