@@ -1,0 +1,203 @@
+// One refresh cycle end to end on the simulated bus, as the program runs it every 30 minutes: the
+// scan of 23 of the maker's drives on D: to Z: (16 kept), the selection, the load of the
+// accumulation file, the counter read, the save and the closing of the handles. Prints figures
+// per cycle and per step; the target is a cycle under 5 ms on a native build. Not a test.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "accounting/accumulation_file.h"
+#include "accounting/refresh_cycle.h"
+#include "discovery/drive_scanner.h"
+#include "driveaccess/simulated_bus.h"
+
+namespace fennow {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWarmUp = 20;
+constexpr int kCycles = 1000;
+constexpr double kTargetMilliseconds = 5.0;
+
+// Four of one model, three each of five more, then seven the full slots leave unopened.
+std::string TwentyThreeDrives() {
+  const char* models[] = {
+      "MTX-57N4KV", "MTX-57N4KV",   "MTX-57N4KV",   "MTX-57N4KV",   "QOR-T407H7", "QOR-T407H7",
+      "QOR-T407H7", "PK-35N4KV",    "PK-35N4KV",    "PK-35N4KV",    "MTX-51N4R",  "MTX-51N4R",
+      "MTX-51N4R",  "VMTX-39G4K-X", "VMTX-39G4K-X", "VMTX-39G4K-X", "PH-33N6V",   "PJ-71N4RV",
+      "PJ-71N4RV",  "PJ-71N4RV",    "PK-39N4KV",    "PK-39N4KV",    "PK-39N4KV"};
+  std::string file;
+  for (char letter = 'D'; letter <= 'Z'; ++letter) {
+    file += std::string("[") + letter +
+            "]\nType=cdrom\nVendor=KIVO\nProduct=" + models[letter - 'D'] +
+            "\nCounter=" + std::to_string(1000 + letter) + "\nStep=30\n";
+  }
+  return file;
+}
+
+// Time spent in each step, one entry per cycle.
+struct Steps {
+  std::vector<double> scan, select, load, read, save, close;
+};
+
+double Milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+template <typename F>
+auto Timed(std::vector<double>& into, F&& step) {
+  const Clock::time_point start = Clock::now();
+  if constexpr (std::is_void_v<decltype(step())>) {
+    step();
+    into.push_back(Milliseconds(Clock::now() - start));
+  } else {
+    auto result = step();
+    into.push_back(Milliseconds(Clock::now() - start));
+    return result;
+  }
+}
+
+class TimedDrives final : public DriveSelection {
+ public:
+  TimedDrives(DriveSelection& inner, Steps& steps) : inner_(inner), steps_(steps) {}
+  DeviceHandle ScanDrives() override {
+    return Timed(steps_.scan, [&] { return inner_.ScanDrives(); });
+  }
+  void SelectDrive(CurrentDrive& current) override {
+    Timed(steps_.select, [&] { inner_.SelectDrive(current); });
+  }
+  void CloseDriveHandles(const CurrentDrive& current) override {
+    Timed(steps_.close, [&] { inner_.CloseDriveHandles(current); });
+  }
+
+ private:
+  DriveSelection& inner_;
+  Steps& steps_;
+};
+
+class TimedCounter final : public CounterReader {
+ public:
+  TimedCounter(CounterReader& inner, Steps& steps) : inner_(inner), steps_(steps) {}
+  std::int32_t ReadPowerSavingCounter(DeviceHandle device, CounterReply& reply) override {
+    return Timed(steps_.read, [&] { return inner_.ReadPowerSavingCounter(device, reply); });
+  }
+
+ private:
+  CounterReader& inner_;
+  Steps& steps_;
+};
+
+class TimedStore final : public AccumulationStore {
+ public:
+  TimedStore(AccumulationStore& inner, Steps& steps) : inner_(inner), steps_(steps) {}
+  void LoadAccumulation(SavingsLedger& ledger) override {
+    Timed(steps_.load, [&] { inner_.LoadAccumulation(ledger); });
+  }
+  void SaveAccumulation(const SavingsLedger& ledger) override {
+    Timed(steps_.save, [&] { inner_.SaveAccumulation(ledger); });
+  }
+
+ private:
+  AccumulationStore& inner_;
+  Steps& steps_;
+};
+
+struct List final : DriveList {
+  int entries = 0;
+  int selected = -1;
+  void AddString(const std::wstring&) override { ++entries; }
+  void SetCurSel(int index) override { selected = index < entries ? index : -1; }
+  int GetCurSel() const override { return selected; }
+};
+
+struct NoDisplay final : Display {
+  void UpdateDisplay(std::int32_t, const LedgerEntry&) override {}
+};
+
+struct Summary {
+  double mean, median, p99, max;
+};
+
+Summary Summarize(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  double sum = 0;
+  for (double x : v) sum += x;
+  return {sum / static_cast<double>(v.size()), v[v.size() / 2], v[v.size() * 99 / 100], v.back()};
+}
+
+void Row(const char* name, const std::vector<double>& v) {
+  const Summary s = Summarize(v);
+  std::printf("  %-8s %9.3f %9.3f %9.3f %9.3f\n", name, s.mean, s.median, s.p99, s.max);
+}
+
+int Run() {
+  std::error_code error;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("fennow-cycle-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "SimDrives.ini", std::ios::binary) << TwentyThreeDrives();
+
+  SimulatedDriveBus bus(folder);
+  List list;
+  SavingsLedger ledger;
+  ledger.SetFirstReadingFlags(true);
+  DriveScanner scanner(bus, list, ledger);
+  BusCounterReader counter(bus);
+  AccumulationFile file((folder / "").wstring());
+  NoDisplay display;
+  Steps steps;
+  TimedDrives timedDrives(scanner, steps);
+  TimedCounter timedCounter(counter, steps);
+  TimedStore timedStore(file, steps);
+  CurrentDrive current;
+
+  std::vector<double> cycles;
+  for (int i = 0; i < kWarmUp + kCycles; ++i) {
+    if (i == kWarmUp) steps = {};
+    // The last kept drive, so the read goes through the whole slot table.
+    if (list.entries > 0) list.selected = list.entries - 1;
+    const Clock::time_point start = Clock::now();
+    RunRefreshCycle({timedDrives, timedCounter, timedStore, display}, ledger, current);
+    if (i >= kWarmUp) cycles.push_back(Milliseconds(Clock::now() - start));
+  }
+  const bool balanced = bus.openHandles() == 0 && bus.strayCloses() == 0 &&
+                        static_cast<int>(bus.closed().size()) == bus.opens();
+  const int opensPerCycle = bus.opens() / (kWarmUp + kCycles);
+  std::filesystem::remove_all(folder, error);
+
+  std::printf("Refresh cycle on the simulated bus: 23 of the maker's drives on D: to Z:\n");
+  std::printf("  %d cycles after %d to warm up; %d drives kept, %d opened per cycle\n", kCycles,
+              kWarmUp, list.entries, opensPerCycle);
+  std::printf("  %-8s %9s %9s %9s %9s   (milliseconds)\n", "", "mean", "median", "p99", "max");
+  Row("cycle", cycles);
+  Row("scan", steps.scan);
+  Row("select", steps.select);
+  Row("load", steps.load);
+  Row("read", steps.read);
+  Row("save", steps.save);
+  Row("close", steps.close);
+#ifdef _WIN32
+  std::printf("  target: a cycle under %.0f ms on a native build; this is the Windows build\n",
+              kTargetMilliseconds);
+#else
+  const double median = Summarize(cycles).median;
+  std::printf("  target: a cycle under %.0f ms natively; median %.3f ms: %s\n", kTargetMilliseconds,
+              median, median < kTargetMilliseconds ? "met" : "NOT met");
+#endif
+  std::printf("  handles: %d opened, %zu closed, %zu open at the end, %d closed twice or unknown\n",
+              bus.opens(), bus.closed().size(), bus.openHandles(), bus.strayCloses());
+  return balanced && list.entries == 16 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace fennow
+
+int main() { return fennow::Run(); }
