@@ -11,6 +11,7 @@ namespace fennow::win {
 // A picture static (SS_BITMAP). The bitmaps it shows stay the caller's.
 class CStatic : public CWindow {
  public:
+  using CWindow::CWindow;
   void SetBitmap(HBITMAP bitmap) const {
     SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
   }

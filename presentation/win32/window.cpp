@@ -57,6 +57,8 @@ INT_PTR CDialog::DoModal() {
   const bool disableOwner = owner && ::IsWindowEnabled(owner);
   if (!Create(owner)) return -1;
   HWND hwnd = hwnd_;
+  // A modal dialog shows whether or not its template says visible.
+  if (!::IsWindowVisible(hwnd)) ::ShowWindow(hwnd, SW_SHOWNORMAL);
   if (disableOwner) ::EnableWindow(owner, FALSE);
   const INT_PTR result = RunModalLoop();
   // Re-enable the owner before the dialog goes, so activation returns to it.
