@@ -2,6 +2,10 @@
 // growth picture, keyboard and the no-drive path.
 
 #include <gtest/gtest.h>
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <map>
 #include <string>
@@ -329,6 +333,109 @@ TEST_F(PanelTest, SystemMenuEndsWithAboutWhichOpensTheAboutBoxOverTheDisabledPan
   EXPECT_EQ(g_boxes[0].owner, static_cast<HWND>(panel_));
   EXPECT_FALSE(g_boxes[0].ownerEnabled) << "the panel takes input while the about box is open";
   EXPECT_TRUE(::IsWindowEnabled(panel_));
+}
+
+// Whether the shell still has the panel's tray icon: only an existing icon can be modified.
+bool HasTrayIcon(HWND panel) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = panel;
+  data.uID = 1;
+  return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+TEST_F(PanelTest, CloseButtonTakesTheTrayIconAlongAndEndsTheRunWithCancel) {
+  Start(kWorkedExampleDrive);
+  EXPECT_TRUE(HasTrayIcon(panel_));
+  g_panel = &panel_;
+  ThreadTimer click(100, [](HWND, UINT, UINT_PTR, DWORD) {
+    ::PostMessageW(*g_panel, WM_COMMAND, MAKEWPARAM(IDC_CLOSE_BUTTON, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(g_panel->GetDlgItem(IDC_CLOSE_BUTTON)));
+  });
+  EXPECT_EQ(panel_.RunModalLoop(), IDCANCEL);
+  EXPECT_FALSE(HasTrayIcon(panel_));
+}
+
+TEST_F(PanelTest, ApplicationIconIsTheBigSmallAndDragIcon) {
+  Start(kWorkedExampleDrive);
+  const LRESULT big = panel_.SendMessage(WM_GETICON, ICON_BIG);
+  ASSERT_NE(big, 0);
+  EXPECT_EQ(panel_.SendMessage(WM_GETICON, ICON_SMALL), big);
+  EXPECT_EQ(panel_.SendMessage(WM_QUERYDRAGICON), big);
+}
+
+// The text of each tool, by the window it belongs to, over all tooltips of this thread.
+std::map<HWND, std::wstring> ToolTexts() {
+  std::map<HWND, std::wstring> texts;
+  ::EnumThreadWindows(
+      ::GetCurrentThreadId(),
+      [](HWND window, LPARAM param) -> BOOL {
+        if (test::ClassName(window) != TOOLTIPS_CLASSW) return TRUE;
+        auto& found = *reinterpret_cast<std::map<HWND, std::wstring>*>(param);
+        const int tools = static_cast<int>(::SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0));
+        for (int i = 0; i < tools; ++i) {
+          wchar_t text[256] = L"";
+          TOOLINFOW tool{};
+          tool.cbSize = TTTOOLINFOW_V2_SIZE;
+          tool.lpszText = text;
+          ::SendMessageW(window, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&tool));
+          found[reinterpret_cast<HWND>(tool.uId)] = text;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+TEST_F(PanelTest, MinimizeAndCloseButtonsCarryTheirTooltipsAndTheLogoNone) {
+  Start(kWorkedExampleDrive);
+  std::map<HWND, std::wstring> texts = ToolTexts();
+  EXPECT_EQ(texts[Item(IDC_MINIMIZE_BUTTON)], L"Minimize");
+  EXPECT_EQ(texts[Item(IDC_CLOSE_BUTTON)], L"Close");
+  EXPECT_EQ(texts.count(Item(IDC_LOGO)), 0u);
+}
+
+// Every pixel of a picture as the screen shows it at a client point of the panel.
+void ExpectOnScreenAsDrawn(HWND panel, HBITMAP picture, int left, int top, const char* what) {
+  BITMAP info{};
+  ASSERT_TRUE(::GetObjectW(picture, sizeof info, &info)) << what;
+  POINT origin{left, top};
+  ::ClientToScreen(panel, &origin);
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  HGDIOBJ old = ::SelectObject(memory, picture);
+  int differing = 0;
+  for (int y = 0; y < info.bmHeight; ++y) {
+    for (int x = 0; x < info.bmWidth; ++x) {
+      if (::GetPixel(screen, origin.x + x, origin.y + y) != ::GetPixel(memory, x, y)) ++differing;
+    }
+  }
+  ::SelectObject(memory, old);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  EXPECT_EQ(differing, 0) << what << ": pixels that differ from the picture";
+}
+
+TEST_F(PanelTest, ButtonsLogoAndTreeShowTheirPicturesUnchangedOverTheBackground) {
+  Start(kWorkedExampleDrive);
+  LedgerEntry entry;
+  entry.accumulated.minutes = 30;
+  panel_.UpdateDisplay(1, entry);
+  Pump(100);
+  const BitmapSet& bitmaps = TheProgram().bitmaps;
+  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_MINIMIZE), 194, 14, "minimize at rest");
+  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_CLOSE), 215, 14, "close at rest");
+  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_LOGO), 17, 53, "logo, not greyed");
+  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_STAGE1), 143, 53, "tree");
+
+  POINT over{194 + 8, 14 + 8};
+  ::ClientToScreen(panel_, &over);
+  ::SetCursorPos(over.x, over.y);
+  Pump(200);
+  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_MINIMIZE_HOT), 194, 14, "minimize hot");
+  ::SetCursorPos(10, 1070);
+  Pump(200);
+  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_MINIMIZE), 194, 14, "minimize again");
 }
 
 // A backdrop of a known colour under the panel: the surround's keyed pixels show it, the card
