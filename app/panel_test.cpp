@@ -301,6 +301,61 @@ TEST_F(PanelTest, WithoutADriveTheMessageShowsOnceAndNoTimerRuns) {
   EXPECT_TRUE(panel_.IsVisible());
 }
 
+// The text of each tool, by the window it belongs to, over all tooltips of this thread.
+std::map<HWND, std::wstring> ToolTexts() {
+  std::map<HWND, std::wstring> texts;
+  ::EnumThreadWindows(
+      ::GetCurrentThreadId(),
+      [](HWND window, LPARAM param) -> BOOL {
+        if (test::ClassName(window) != TOOLTIPS_CLASSW) return TRUE;
+        auto& found = *reinterpret_cast<std::map<HWND, std::wstring>*>(param);
+        const int tools = static_cast<int>(::SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0));
+        for (int i = 0; i < tools; ++i) {
+          wchar_t text[256] = L"";
+          TOOLINFOW tool{};
+          tool.cbSize = TTTOOLINFOW_V2_SIZE;
+          tool.lpszText = text;
+          ::SendMessageW(window, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&tool));
+          found[reinterpret_cast<HWND>(tool.uId)] = text;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+// A language file as the platform's profile reader takes non-ASCII text: UTF-16 with its mark.
+std::string Utf16File(const std::wstring& text) {
+  std::string bytes = "\xFF\xFE";
+  for (wchar_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+
+TEST_F(PanelTest, TextsOfTheInstalledLanguageReachTheTooltipsAndTheNoDriveMessage) {
+  install_.Write(L"language.ini", Utf16File(L"[1033]\r\nA000=Verkleinern\r\nA001=Schlie\u00DFen\r\n"
+                                            L"A004=Kein KIVO-Laufwerk aktiv!\r\n"));
+  g_boxes.clear();
+  {
+    ThreadTimer answer(50, [](HWND, UINT, UINT_PTR, DWORD) {
+      for (HWND box : ThreadDialogs()) {
+        if (win::CWindow(box).GetWindowText() == L"KIVO Fennow") continue;
+        g_boxes.push_back({::GetWindow(box, GW_OWNER), win::CWindow(box).GetWindowText(),
+                           win::CWindow(::GetDlgItem(box, 0xFFFF)).GetWindowText(), false});
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+      }
+    });
+    Start(kNoMakersDrive);
+  }
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text, L"Kein KIVO-Laufwerk aktiv!");
+  std::map<HWND, std::wstring> texts = ToolTexts();
+  EXPECT_EQ(texts[Item(IDC_MINIMIZE_BUTTON)], L"Verkleinern");
+  EXPECT_EQ(texts[Item(IDC_CLOSE_BUTTON)], L"Schlie\u00DFen");
+}
+
 TEST_F(PanelTest, SystemMenuEndsWithAboutWhichOpensTheAboutBoxOverTheDisabledPanel) {
   Start(kWorkedExampleDrive);
   HMENU menu = ::GetSystemMenu(panel_, FALSE);
@@ -362,29 +417,6 @@ TEST_F(PanelTest, ApplicationIconIsTheBigSmallAndDragIcon) {
   ASSERT_NE(big, 0);
   EXPECT_EQ(panel_.SendMessage(WM_GETICON, ICON_SMALL), big);
   EXPECT_EQ(panel_.SendMessage(WM_QUERYDRAGICON), big);
-}
-
-// The text of each tool, by the window it belongs to, over all tooltips of this thread.
-std::map<HWND, std::wstring> ToolTexts() {
-  std::map<HWND, std::wstring> texts;
-  ::EnumThreadWindows(
-      ::GetCurrentThreadId(),
-      [](HWND window, LPARAM param) -> BOOL {
-        if (test::ClassName(window) != TOOLTIPS_CLASSW) return TRUE;
-        auto& found = *reinterpret_cast<std::map<HWND, std::wstring>*>(param);
-        const int tools = static_cast<int>(::SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0));
-        for (int i = 0; i < tools; ++i) {
-          wchar_t text[256] = L"";
-          TOOLINFOW tool{};
-          tool.cbSize = TTTOOLINFOW_V2_SIZE;
-          tool.lpszText = text;
-          ::SendMessageW(window, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&tool));
-          found[reinterpret_cast<HWND>(tool.uId)] = text;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&texts));
-  return texts;
 }
 
 TEST_F(PanelTest, MinimizeAndCloseButtonsCarryTheirTooltipsAndTheLogoNone) {

@@ -6,6 +6,7 @@
 #include "app/power_saving_app.h"
 #include "app/program.h"
 #include "presentation/display_rules.h"
+#include "presentation/win32/localization_win32.h"
 #include "res/resource.h"
 
 namespace fennow {
@@ -102,7 +103,7 @@ BOOL CPowerSavingDlg::OnInitDialog() {
   } else {
     // Without a drive the list stays empty, so no cycle can run again: no timer.
     program.ledger.SetFirstReadingFlags(false);
-    AppMessageBox(texts_.noDrive, MB_OK | MB_ICONEXCLAMATION);
+    AppMessageBox(texts_.noDriveMessage, MB_OK | MB_ICONEXCLAMATION);
   }
   return TRUE;
 }
@@ -134,10 +135,15 @@ void CPowerSavingDlg::PlaceWindow() {
 }
 
 void CPowerSavingDlg::ReadSettings() {
-  ReadInstallInfo(installDirectory_, languageId_);
-  installDirectory_ = CompleteInstallDirectory(installDirectory_);
-  texts_ = LoadLanguageTexts(installDirectory_, languageId_);
-  TheProgram().about = {texts_.maker, texts_.product, texts_.copyright};
+  RegistryInstallKey key;
+  InstallInfo info = ReadInstallInfo(key);
+  SystemCurrentDirectory currentDirectory;
+  info.installDirectory = CompleteInstallDirectory(info.installDirectory, currentDirectory);
+  installDirectory_ = info.installDirectory;
+  languageId_ = info.languageIdentifier;
+  PrivateProfileReader languageFile;
+  texts_ = LoadLanguageTexts(languageFile, info);
+  TheProgram().about = {texts_.aboutMaker, texts_.aboutProduct, texts_.aboutCopyright};
 }
 
 void CPowerSavingDlg::ShowBackground() {
@@ -154,8 +160,8 @@ void CPowerSavingDlg::SetUpButtons() {
     const std::wstring& tooltip;
   };
   for (const PictureButton& b : {
-           PictureButton{minimize_, 194, 14, kMinimizeHotSlot, kMinimizeSlot, texts_.minimize},
-           PictureButton{close_, 215, 14, kCloseHotSlot, kCloseSlot, texts_.close},
+           PictureButton{minimize_, 194, 14, kMinimizeHotSlot, kMinimizeSlot, texts_.minimizeTip},
+           PictureButton{close_, 215, 14, kCloseHotSlot, kCloseSlot, texts_.closeTip},
        }) {
     b.button.MoveWindow(b.x, b.y, 16, 16);
     b.button.SetBitmaps(bitmaps[b.hotSlot], kButtonKey, bitmaps[b.restSlot], kButtonKey);

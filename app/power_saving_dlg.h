@@ -5,8 +5,8 @@
 #include <string>
 
 #include "accounting/refresh_cycle.h"
-#include "app/interim_localization.h"
 #include "app/tray_icon.h"
+#include "presentation/localization.h"
 #include "presentation/win32/button_st.h"
 #include "presentation/win32/controls.h"
 #include "presentation/win32/dialog_sk.h"

@@ -1,6 +1,6 @@
 #include "app/program.h"
 
-#include "app/interim_localization.h"
+#include "accounting/accumulation_file.h"
 
 namespace fennow {
 
@@ -10,8 +10,9 @@ Program& TheProgram() {
 }
 
 void Program::ConnectDrives(const std::wstring& installDirectory) {
-  accumulationFile = installDirectory + L"Fennow.ini";
-  store = std::make_unique<NoAccumulationStore>();
+  auto file = std::make_unique<AccumulationFile>(installDirectory);
+  accumulationFile = file->Path();
+  store = std::move(file);
   bus = MakeDriveBus(installDirectory);
   drives = std::make_unique<DriveScanner>(*bus, *driveList, ledger);
   counter = std::make_unique<BusCounterReader>(*bus);

@@ -221,6 +221,22 @@ TEST_F(ProgramTest, FennowSimListsTheMakersDrivesAndItsFiguresFollowTheirCounter
   EXPECT_TRUE(Eventually([&] {
     return Figures(panel) == Row{L"3.72", L"2.29", L"3.72", L"2.29"};
   })) << "cycle 3";
+  EXPECT_NE(install_.Read(L"Fennow.ini")
+                .find("[Accumulative Data1]\r\nPower Saving=372\r\nReduce CO2=229\r\n"
+                      "Day=0\r\nHour=3\r\nMinute=20\r\n"),
+            std::string::npos);
+}
+
+TEST_F(ProgramTest, FennowSimStartsWithTheTotalsOfItsFileAndTheirTree) {
+  install_.Write(L"Fennow.ini",
+                 "[Accumulative Data1]\r\nPower Saving=11150\r\nReduce CO2=6857\r\nDay=4\r\n"
+                 "Hour=4\r\nMinute=0\r\n");
+  Process sim(simulated_);
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim, L"FennowSim")) != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
+  EXPECT_EQ(Figures(panel), (std::vector<std::wstring>{L"0.00", L"0.00", L"111.50", L"68.57"}));
+  EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(panel, IDC_GROWTH_PICTURE)));
 }
 
 }  // namespace
