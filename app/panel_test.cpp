@@ -200,6 +200,45 @@ TEST_F(PanelTest, EveryFigureShowsItsOwnValueWithTwoDecimals) {
   EXPECT_EQ(Figures(), (std::vector<std::wstring>{L"0.50", L"7.00", L"1234567.89", L"0.00"}));
 }
 
+// Counts the paints of the windows it watches.
+std::map<HWND, int> g_paints;
+LRESULT CALLBACK CountPaints(HWND window, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                             DWORD_PTR) {
+  if (msg == WM_PAINT) ++g_paints[window];
+  return ::DefSubclassProc(window, msg, wparam, lparam);
+}
+
+// The pixels the screen shows for a control.
+std::vector<COLORREF> OnScreen(HWND control) {
+  RECT r;
+  ::GetWindowRect(control, &r);
+  std::vector<COLORREF> pixels;
+  HDC screen = ::GetDC(nullptr);
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) pixels.push_back(::GetPixel(screen, x, y));
+  }
+  ::ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+TEST_F(PanelTest, EveryFigureIsRepaintedOnScreenWithItsNewTextWhenTheSelectionChanges) {
+  Start(kWorkedExampleDrive);
+  // The list opened and closed once, as a user looks through it.
+  ::SendMessageW(Item(IDC_DRIVE_LIST), CB_SHOWDROPDOWN, TRUE, 0);
+  Pump(100);
+  ::SendMessageW(Item(IDC_DRIVE_LIST), CB_SHOWDROPDOWN, FALSE, 0);
+  Pump(100);
+  std::vector<std::vector<COLORREF>> before;
+  for (int id : kFigureIds) before.push_back(OnScreen(Item(id)));
+  panel_.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_DRIVE_LIST, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(Item(IDC_DRIVE_LIST)));
+  Pump(200);
+  ASSERT_EQ(Figures(), (std::vector<std::wstring>{L"1.67", L"1.03", L"1.67", L"1.03"}));
+  for (std::size_t i = 0; i < std::size(kFigureIds); ++i) {
+    EXPECT_NE(OnScreen(Item(kFigureIds[i])), before[i]) << kFigureIds[i] << " still shows 0.00";
+  }
+}
+
 TEST_F(PanelTest, GrowthPictureShowsTheStageOfTheAccumulatedTime) {
   Start(kWorkedExampleDrive);
   struct Case {
@@ -222,14 +261,6 @@ TEST_F(PanelTest, GrowthPictureShowsTheStageOfTheAccumulatedTime) {
       EXPECT_EQ(win::CStatic(picture).GetBitmap(), TheProgram().bitmaps.ByResource(c.bitmap));
     }
   }
-}
-
-// Counts the paints of the windows it watches.
-std::map<HWND, int> g_paints;
-LRESULT CALLBACK CountPaints(HWND window, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                             DWORD_PTR) {
-  if (msg == WM_PAINT) ++g_paints[window];
-  return ::DefSubclassProc(window, msg, wparam, lparam);
 }
 
 TEST_F(PanelTest, UpdateDisplayRepaintsTheFiguresAndTheTreeButNotTheRestOfThePanel) {
