@@ -4,7 +4,7 @@
 namespace fennow {
 
 std::unique_ptr<DriveBus> MakeDriveBus(const std::wstring& installDirectory) {
-  return std::make_unique<SimulatedDriveBus>(std::filesystem::path(installDirectory));
+  return std::make_unique<SimulatedDriveBus>(installDirectory);
 }
 
 }  // namespace fennow

@@ -145,7 +145,7 @@ int Run() {
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "SimDrives.ini", std::ios::binary) << TwentyThreeDrives();
 
-  SimulatedDriveBus bus(folder);
+  SimulatedDriveBus bus((folder / "").wstring());
   List list;
   SavingsLedger ledger;
   ledger.SetFirstReadingFlags(true);
@@ -168,8 +168,8 @@ int Run() {
     RunRefreshCycle({timedDrives, timedCounter, timedStore, display}, ledger, current);
     if (i >= kWarmUp) cycles.push_back(Milliseconds(Clock::now() - start));
   }
-  const bool balanced = bus.openHandles() == 0 && bus.strayCloses() == 0 &&
-                        static_cast<int>(bus.closed().size()) == bus.opens();
+  const bool balanced =
+      bus.openHandles() == 0 && bus.strayCloses() == 0 && bus.closes() == bus.opens();
   const int opensPerCycle = bus.opens() / (kWarmUp + kCycles);
   std::filesystem::remove_all(folder, error);
 
@@ -192,8 +192,8 @@ int Run() {
   std::printf("  target: a cycle under %.0f ms natively; median %.3f ms: %s\n", kTargetMilliseconds,
               median, median < kTargetMilliseconds ? "met" : "NOT met");
 #endif
-  std::printf("  handles: %d opened, %zu closed, %zu open at the end, %d closed twice or unknown\n",
-              bus.opens(), bus.closed().size(), bus.openHandles(), bus.strayCloses());
+  std::printf("  handles: %d opened, %d closed, %zu open at the end, %d closed twice or unknown\n",
+              bus.opens(), bus.closes(), bus.openHandles(), bus.strayCloses());
   return balanced && list.entries == 16 ? 0 : 1;
 }
 

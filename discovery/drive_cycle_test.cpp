@@ -39,7 +39,7 @@ constexpr const char* kFixture =
 TEST(DriveCycle, FindsTheFixtureDrivesReadsTheirCountersAndClosesEveryHandle) {
   SimDir dir;
   dir.Write(kFixture);
-  SimulatedDriveBus bus(dir.path());
+  SimulatedDriveBus bus(dir.directory());
   FakeDriveList list;
   SavingsLedger ledger;
   ledger.SetFirstReadingFlags(true);
@@ -58,7 +58,7 @@ TEST(DriveCycle, FindsTheFixtureDrivesReadsTheirCountersAndClosesEveryHandle) {
     EXPECT_EQ(opened, 4) << "every CD-ROM that opens: D:, E:, F: and H:";
     EXPECT_EQ(bus.openHandles(), 0u);
     EXPECT_EQ(bus.strayCloses(), 0);
-    EXPECT_EQ(static_cast<int>(bus.closed().size()), bus.opens());
+    EXPECT_EQ(bus.closes(), bus.opens());
   };
 
   cycle(-1);

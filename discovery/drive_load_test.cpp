@@ -146,7 +146,7 @@ TEST(DriveLoad, EveryHandleClosesOnceAndTheTotalsAreTheArithmetics) {
   for (const Scenario& s : kScenarios) {
     SCOPED_TRACE(s.name);
     SimDir dir;
-    SimulatedDriveBus bus(dir.path());
+    SimulatedDriveBus bus(dir.directory());
     FakeDriveList list;
     SavingsLedger ledger;
     ledger.SetFirstReadingFlags(true);
@@ -165,7 +165,7 @@ TEST(DriveLoad, EveryHandleClosesOnceAndTheTotalsAreTheArithmetics) {
       RunRefreshCycle({scanner, reader, store, display}, ledger, current);
       EXPECT_EQ(bus.openHandles(), 0u) << "cycle " << i;
       EXPECT_EQ(bus.strayCloses(), 0) << "cycle " << i;
-      EXPECT_EQ(static_cast<int>(bus.closed().size()), bus.opens()) << "cycle " << i;
+      EXPECT_EQ(bus.closes(), bus.opens()) << "cycle " << i;
     }
     EXPECT_EQ(bus.opens(), s.opens);
     EXPECT_EQ(list.entries, s.list);

@@ -47,7 +47,7 @@ class DriveScannerTest : public testing::Test {
   }
 
   SimDir dir;
-  SimulatedDriveBus bus{dir.path()};
+  SimulatedDriveBus bus{dir.directory()};
   FakeDriveList list;
   SavingsLedger ledger;
   DriveScanner scanner{bus, list, ledger};
@@ -91,7 +91,7 @@ TEST_F(DriveScannerTest, DrivesNotKeptAreClosedAtOnce) {
   };
   for (const Case& c : cases) {
     SimDir d;
-    SimulatedDriveBus b(d.path());
+    SimulatedDriveBus b(d.directory());
     FakeDriveList l;
     SavingsLedger g;
     g.SetFirstReadingFlags(true);

@@ -30,6 +30,17 @@ class SimDir {
     std::ofstream(path_ / "SimDrives.ini", std::ios::binary) << text;
   }
   const std::filesystem::path& path() const { return path_; }
+  // As the program names its install directory: with a final separator.
+  std::wstring directory() const {
+    const std::filesystem::path folder = path_ / "";
+    if constexpr (sizeof(wchar_t) == sizeof(char32_t)) {
+      // Linux: the locale cannot be trusted to convert, UTF-8 to UTF-32 always can.
+      const std::u32string units = folder.u32string();
+      return std::wstring(units.begin(), units.end());
+    } else {
+      return folder.wstring();
+    }
+  }
 
  private:
   std::filesystem::path path_;

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <utility>
 
+#include "accounting/whole_file.h"
 #include "driveaccess/drive_queries.h"
 
 namespace fennow {
@@ -207,12 +206,13 @@ CounterItem NextCounterReply(SimulatedDrive& d) {
 
 }  // namespace
 
-SimulatedDriveBus::SimulatedDriveBus(const std::filesystem::path& installDirectory)
-    : file_(installDirectory / "SimDrives.ini") {}
+SimulatedDriveBus::SimulatedDriveBus(const std::wstring& installDirectory)
+    : file_(installDirectory + L"SimDrives.ini") {}
 
+// Read as the program reads its other files: a missing file is an empty one. (No iostreams: they
+// would bring the whole locale library into the demonstration program.)
 void SimulatedDriveBus::Refresh() {
-  std::ifstream in(file_, std::ios::binary);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text = ReadWholeFile(file_).value_or(std::string());
   if (text == text_) return;
   text_ = std::move(text);
   const auto sections = ParseFile(text_);
@@ -300,7 +300,9 @@ void SimulatedDriveBus::Close(DeviceHandle device) {
     return;
   }
   open_.erase(it);
+  ++closes_;
   closed_.push_back(device);
+  if (closed_.size() > kClosedKept) closed_.pop_front();
 }
 
 }  // namespace fennow

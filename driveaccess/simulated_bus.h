@@ -18,7 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,7 +48,10 @@ struct SimulatedDrive {
 
 class SimulatedDriveBus final : public DriveBus {
  public:
-  explicit SimulatedDriveBus(const std::filesystem::path& installDirectory);
+  static constexpr std::size_t kClosedKept = 1024;
+
+  // The install directory ends in a path separator.
+  explicit SimulatedDriveBus(const std::wstring& installDirectory);
 
   DriveType DriveTypeOf(char letter) override;
   DeviceHandle Open(char letter) override;
@@ -57,8 +60,10 @@ class SimulatedDriveBus final : public DriveBus {
 
   // How the handles were used, so tests can prove that nothing leaks and nothing closes twice.
   int opens() const { return opens_; }
-  // In the order of closing.
-  const std::vector<DeviceHandle>& closed() const { return closed_; }
+  int closes() const { return closes_; }
+  // The last kClosedKept handles closed, in the order of closing: the closes of a few cycles, while
+  // the demonstration program keeps the same memory however long it runs.
+  const std::deque<DeviceHandle>& closed() const { return closed_; }
   int strayCloses() const { return strayCloses_; }  // of handles not open at the time
   std::size_t openHandles() const { return open_.size(); }
 
@@ -67,13 +72,14 @@ class SimulatedDriveBus final : public DriveBus {
   SimulatedDrive* Reachable(char letter);
   void Refresh();
 
-  std::filesystem::path file_;
+  std::wstring file_;
   std::string text_;  // the file as last parsed
   std::array<std::optional<SimulatedDrive>, 26> drives_;
   std::map<DeviceHandle, char> open_;
   DeviceHandle nextHandle_ = 0x1000;
   int opens_ = 0;
-  std::vector<DeviceHandle> closed_;
+  int closes_ = 0;
+  std::deque<DeviceHandle> closed_;
   int strayCloses_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,7 +53,7 @@ class SimulatedBusTest : public testing::Test {
   }
 
   SimDir dir;
-  SimulatedDriveBus bus{dir.path()};
+  SimulatedDriveBus bus{dir.directory()};
 };
 
 using Replies = std::vector<std::string>;
@@ -235,7 +236,7 @@ TEST_F(SimulatedBusTest, TakesInChangesOfTheFile) {
 
 TEST(SimulatedBus, CountsHandlesAndCatchesStrayCloses) {
   SimDir dir;
-  SimulatedDriveBus bus(dir.path());
+  SimulatedDriveBus bus(dir.directory());
   dir.Write("[D]\nType=cdrom\n[E]\nType=cdrom\n");
   const DeviceHandle d = bus.Open('D');
   const DeviceHandle e = bus.Open('E');
@@ -250,7 +251,7 @@ TEST(SimulatedBus, CountsHandlesAndCatchesStrayCloses) {
   EXPECT_EQ(bus.openHandles(), 3u);
   bus.Close(e);
   bus.Close(d);
-  EXPECT_EQ(bus.closed(), (std::vector<DeviceHandle>{e, d}));
+  EXPECT_EQ(bus.closed(), (std::deque<DeviceHandle>{e, d}));
   EXPECT_EQ(bus.strayCloses(), 0);
   bus.Close(d);
   bus.Close(0x7777);
@@ -264,14 +265,32 @@ TEST(SimulatedBus, CountsHandlesAndCatchesStrayCloses) {
   EXPECT_NE(InquireDrive(bus, d2, id), 0) << "the drive has gone since it was opened";
   bus.Close(d2);
   EXPECT_EQ(bus.closed().size(), 3u);
+  EXPECT_EQ(bus.closes(), 3);
   EXPECT_EQ(bus.openHandles(), 0u);
   EXPECT_EQ(bus.strayCloses(), 3);
+}
+
+// A demonstration program runs for months: the record of closed handles must not grow with it.
+TEST(SimulatedBus, KeepsARecentRecordOfClosesAndCountsThemAll) {
+  SimDir dir;
+  SimulatedDriveBus bus(dir.directory());
+  dir.Write("[D]\nType=cdrom\n");
+  constexpr int kCloses = 3 * static_cast<int>(SimulatedDriveBus::kClosedKept);
+  DeviceHandle last = 0;
+  for (int i = 0; i < kCloses; ++i) {
+    last = bus.Open('D');
+    bus.Close(last);
+  }
+  EXPECT_EQ(bus.closes(), kCloses);
+  EXPECT_EQ(bus.closed().size(), SimulatedDriveBus::kClosedKept);
+  EXPECT_EQ(bus.closed().back(), last);
+  EXPECT_EQ(bus.strayCloses(), 0);
 }
 
 TEST(SimulatedBus, InstallDirectoryMayHaveAnyName) {
   SimDir dir(std::filesystem::path(u8"fennow-sim-\u6E2C\u8A66-\u00DCn\u00EF"));
   dir.Write("[K]\nType=cdrom\nVendor=KIVO\n");
-  SimulatedDriveBus bus(dir.path());
+  SimulatedDriveBus bus(dir.directory());
   EXPECT_EQ(bus.DriveTypeOf('K'), DriveType::CdRom);
 }
 

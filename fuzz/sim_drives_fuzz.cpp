@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fennow::fuzz::FuzzFolder dir("sim-drives-fuzz");
   std::string_view rest(reinterpret_cast<const char*>(data), size);
 
-  fennow::SimulatedDriveBus bus(dir.path());
+  fennow::SimulatedDriveBus bus((dir.path() / "").wstring());
   fennow::FakeDriveList list;
   fennow::SavingsLedger ledger;
   fennow::DriveScanner scanner(bus, list, ledger);
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fennow::RunRefreshCycle({scanner, counter, store, display}, ledger, current);
     FUZZ_CHECK(bus.openHandles() == 0);
     FUZZ_CHECK(bus.strayCloses() == 0);
-    FUZZ_CHECK(static_cast<int>(bus.closed().size()) == bus.opens());
+    FUZZ_CHECK(bus.closes() == bus.opens());
     if (feed == std::string_view::npos) break;
     rest.remove_prefix(feed + 1);
   }

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "accounting/test_folder.h"
@@ -70,6 +73,18 @@ TEST(WholeFileReplacement, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) 
   EXPECT_FALSE(replaced);
   EXPECT_EQ(folder.Read(kFileName), "old");
   EXPECT_EQ(folder.Names(), std::vector<std::string>{kFileName});
+}
+
+// Whatever the locale: the program's wide paths reach the file system as UTF-8.
+TEST(WholeFileReplacement, AFolderWithAnyName) {
+  TestFolder folder;
+  const std::filesystem::path named = folder.Path() / u8"\u6E2C\u8A66-\u00DCn\u00EF";
+  std::filesystem::create_directory(named);
+  const std::u32string units = (named / u8"Fennow.ini").u32string();
+  const std::wstring path(units.begin(), units.end());
+  ASSERT_TRUE(ReplaceWholeFile(path, "totals"));
+  EXPECT_EQ(ReadWholeFile(path), std::optional<std::string>("totals"));
+  EXPECT_TRUE(std::filesystem::exists(named / "Fennow.ini"));
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// The memory of FennowSim.exe over 1,000 refresh cycles, watched from outside: it runs as a user
+// starts it, on 23 simulated drives, and gets timer 0's message once per cycle, sent so that each
+// cycle has ended before the next one starts. Every tenth of the way the program's working set,
+// peak working set, private bytes, handles and window objects are read through its process handle.
+// The curve must be flat. Prints figures; not a test.
+
+#include <windows.h>
+// psapi.h needs windows.h before it.
+#include <psapi.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "res/resource.h"
+
+namespace fennow {
+namespace {
+
+constexpr int kCycles = 1000;  // unless the command line gives another number
+// What the curve may rise between the first and the last reading: pages the system trims and
+// refaults move the working set by a few pages either way.
+constexpr SIZE_T kFlatBytes = 64 * 1024;
+constexpr wchar_t kInstallKey[] = L"SOFTWARE\\KIVO Fennow";
+
+std::wstring ProgramFolder() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path, length);
+  return folder.erase(folder.find_last_of(L'\\') + 1);
+}
+
+std::string TwentyThreeDrives() {
+  const char* models[] = {"MTX-57N4KV",   "QOR-T407H7", "PK-35N4KV", "MTX-51N4R",
+                          "VMTX-39G4K-X", "PJ-71N4RV",  "PK-39N4KV", "PH-33N6V"};
+  std::string file;
+  for (char letter = 'D'; letter <= 'Z'; ++letter) {
+    file += std::string("[") + letter +
+            "]\nType=cdrom\nVendor=KIVO\nProduct=" + models[(letter - 'D') / 3] +
+            "\nCounter=" + std::to_string(100 * letter) + "\nStep=30\n";
+  }
+  return file;
+}
+
+// The install value for the run, and the one it replaced back afterwards.
+class InstallValue {
+ public:
+  explicit InstallValue(const std::wstring& folder) {
+    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstallKey, 0, nullptr, 0,
+                      KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
+    wchar_t old[512];
+    DWORD size = sizeof old;
+    DWORD type = 0;
+    if (::RegQueryValueExW(key_, L"install", nullptr, &type, reinterpret_cast<BYTE*>(old), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_SZ) {
+      old_ = std::wstring(old, size / sizeof(wchar_t));
+    }
+    Set(folder);
+  }
+  ~InstallValue() {
+    if (old_) {
+      Set(*old_);
+    } else {
+      ::RegDeleteValueW(key_, L"install");
+    }
+    ::RegCloseKey(key_);
+  }
+  InstallValue(const InstallValue&) = delete;
+  InstallValue& operator=(const InstallValue&) = delete;
+
+ private:
+  void Set(const std::wstring& value) {
+    ::RegSetValueExW(key_, L"install", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  HKEY key_ = nullptr;
+  std::optional<std::wstring> old_;
+};
+
+HWND PanelOf(DWORD processId) {
+  struct Search {
+    DWORD processId;
+    HWND panel;
+  } search{processId, nullptr};
+  ::EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        if (owner != s->processId || ::GetPropW(window, L"FennowSim") == nullptr) return TRUE;
+        s->panel = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.panel;
+}
+
+struct Reading {
+  int cycles;
+  SIZE_T workingSet, peakWorkingSet, privateBytes;
+  DWORD handles, gdiObjects, userObjects;
+};
+
+Reading Read(HANDLE process, int cycles) {
+  PROCESS_MEMORY_COUNTERS_EX memory{};
+  memory.cb = sizeof memory;
+  ::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                         sizeof memory);
+  DWORD handles = 0;
+  ::GetProcessHandleCount(process, &handles);
+  return {cycles,
+          memory.WorkingSetSize,
+          memory.PeakWorkingSetSize,
+          memory.PrivateUsage,
+          handles,
+          ::GetGuiResources(process, GR_GDIOBJECTS),
+          ::GetGuiResources(process, GR_USEROBJECTS)};
+}
+
+int Run(int cycles) {
+  const int every = cycles / 10;
+  wchar_t temp[MAX_PATH];
+  ::GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder =
+      std::wstring(temp) + L"fennow-memory-bench-" + std::to_wstring(::GetCurrentProcessId());
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  std::ofstream((folder + L"\\SimDrives.ini").c_str(), std::ios::binary) << TwentyThreeDrives();
+  const InstallValue install(folder + L"\\");
+
+  const std::wstring program = ProgramFolder() + L"FennowSim.exe";
+  std::wstring commandLine = L"\"" + program + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &info)) {
+    std::printf("FennowSim.exe does not start (error %lu)\n", ::GetLastError());
+    return 1;
+  }
+  ::CloseHandle(info.hThread);
+  HWND panel = nullptr;
+  for (int waited = 0; panel == nullptr && waited < 10000; waited += 20) {
+    ::Sleep(20);
+    panel = PanelOf(info.dwProcessId);
+  }
+  if (panel == nullptr) {
+    std::printf("FennowSim.exe shows no panel\n");
+    ::TerminateProcess(info.hProcess, 1);
+    return 1;
+  }
+
+  std::vector<Reading> curve{Read(info.hProcess, 0)};
+  const DWORD start = ::GetTickCount();
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    ::SendMessageW(panel, WM_TIMER, 0, 0);
+    if (cycle % every == 0) curve.push_back(Read(info.hProcess, cycle));
+  }
+  const DWORD elapsed = ::GetTickCount() - start;
+
+  ::PostMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_CLOSE_BUTTON, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(panel, IDC_CLOSE_BUTTON)));
+  if (::WaitForSingleObject(info.hProcess, 10000) != WAIT_OBJECT_0) {
+    ::TerminateProcess(info.hProcess, 1);
+  }
+  ::CloseHandle(info.hProcess);
+  ::DeleteFileW((folder + L"\\SimDrives.ini").c_str());
+  ::DeleteFileW((folder + L"\\Fennow.ini").c_str());
+  ::RemoveDirectoryW(folder.c_str());
+
+  std::printf("FennowSim.exe over %d refresh cycles on 23 simulated drives (%.1f ms a cycle)\n",
+              cycles, static_cast<double>(elapsed) / cycles);
+  std::printf("  %7s %14s %14s %14s %8s %6s %6s\n", "cycles", "working set", "peak", "private",
+              "handles", "GDI", "USER");
+  for (const Reading& r : curve) {
+    std::printf("  %7d %11zu KB %11zu KB %11zu KB %8lu %6lu %6lu\n", r.cycles, r.workingSet / 1024,
+                r.peakWorkingSet / 1024, r.privateBytes / 1024, r.handles, r.gdiObjects,
+                r.userObjects);
+  }
+  // From the first tenth on: the first cycles still load what every later one reuses.
+  const Reading& first = curve[1];
+  const Reading& last = curve.back();
+  if (first.privateBytes == 0 && first.handles == 0 && first.gdiObjects == 0) {
+    std::printf(
+        "  (Wine gives no private bytes, handle or window-object counts of another process)\n");
+  }
+  const bool flat = last.peakWorkingSet <= first.peakWorkingSet + kFlatBytes &&
+                    last.privateBytes <= first.privateBytes + kFlatBytes &&
+                    last.handles <= first.handles && last.gdiObjects <= first.gdiObjects &&
+                    last.userObjects <= first.userObjects;
+  std::printf(
+      "  from cycle %d to %d: peak %+lld KB, private %+lld KB, handles %+ld, GDI %+ld, "
+      "USER %+ld\n",
+      first.cycles, last.cycles,
+      (static_cast<long long>(last.peakWorkingSet) - static_cast<long long>(first.peakWorkingSet)) /
+          1024,
+      (static_cast<long long>(last.privateBytes) - static_cast<long long>(first.privateBytes)) /
+          1024,
+      static_cast<long>(last.handles) - static_cast<long>(first.handles),
+      static_cast<long>(last.gdiObjects) - static_cast<long>(first.gdiObjects),
+      static_cast<long>(last.userObjects) - static_cast<long>(first.userObjects));
+  std::printf("  target: a flat curve (within %zu KB): %s\n", kFlatBytes / 1024,
+              flat ? "met" : "NOT met");
+  return 0;
+}
+
+}  // namespace
+}  // namespace fennow
+
+int wmain(int argc, wchar_t** argv) {
+  const int cycles = argc > 1 ? _wtoi(argv[1]) : fennow::kCycles;
+  return fennow::Run(cycles >= 10 ? cycles : fennow::kCycles);
+}
