@@ -1,11 +1,11 @@
 #include "accounting/accumulation_file.h"
 
 #include <array>
-#include <charconv>
 #include <new>
 #include <string_view>
 #include <vector>
 
+#include "accounting/fixed_decimal.h"
 #include "accounting/ini_file.h"
 #include "accounting/whole_file.h"
 
@@ -32,12 +32,7 @@ const ProfileQuery& Query() {
 }
 
 // "%0.0f" of the figure in hundredths; the conversion is exact and the same on every platform.
-std::string Hundredths(double figure) {
-  char text[400];  // room for the largest double written out in full
-  const std::to_chars_result r =
-      std::to_chars(text, text + sizeof text, figure * 100.0, std::chars_format::fixed, 0);
-  return std::string(text, r.ptr);
-}
+std::string Hundredths(double figure) { return FormatFixed(figure * 100.0, 0); }
 
 }  // namespace
 

@@ -158,3 +158,16 @@ write("localization_fuzz", {
     "no-current-directory": start("", "", None, True, ["x"] * 9),
     "values-too-long": start("C:\\" + "f" * 253, "1" * 300, "E:\\", True, [""] * 9),
 })
+
+
+# fixed_decimal_fuzz: a double's eight bytes (little-endian) and the decimals.
+import struct
+
+write("fixed_decimal_fuzz", {
+    "exact-half": struct.pack("<dB", 0.125, 2),
+    "figure-with-noise": struct.pack("<dB", 2.0500000000000003 * 100, 0),
+    "largest": struct.pack("<dB", 1.7976931348623157e308, 0),
+    "smallest": struct.pack("<dB", 5e-324, 20),
+    "negative-zero": struct.pack("<dB", -0.0, 2),
+    "infinity": struct.pack("<dB", float("inf"), 2),
+})

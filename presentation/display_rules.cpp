@@ -1,18 +1,16 @@
 #include "presentation/display_rules.h"
 
-#include <array>
-#include <charconv>
 #include <cstdint>
+#include <string>
 
+#include "accounting/fixed_decimal.h"
 #include "res/resource.h"
 
 namespace fennow {
 
 std::wstring FormatFigure(double value) {
-  std::array<char, 512> text;  // room for the widest double in fixed notation
-  const auto end =
-      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 2).ptr;
-  return std::wstring(text.data(), end);
+  const std::string text = FormatFixed(value, 2);
+  return std::wstring(text.begin(), text.end());
 }
 
 int GrowthStageBitmap(const AccumulationRecord& record) {
