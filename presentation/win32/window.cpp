@@ -25,6 +25,8 @@ INT_PTR CDialog::DoModal() {
   HWND hwnd = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId_),
                                    owner, DialogProc, reinterpret_cast<LPARAM>(this));
   if (hwnd == nullptr) return -1;
+  // As the platform's modal dialogs do, show it even when its template is not visible.
+  if (!ended_ && !::IsWindowVisible(hwnd)) ::ShowWindow(hwnd, SW_SHOWNORMAL);
   if (disableOwner) ::EnableWindow(owner, FALSE);
 
   MSG msg;
