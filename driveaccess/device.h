@@ -42,7 +42,7 @@ class DriveBus {
  public:
   virtual ~DriveBus() = default;
   // letter is 'A' to 'Z'.
-  virtual DriveType GetDriveType(char letter) = 0;
+  virtual DriveType DriveTypeOf(char letter) = 0;
   // Opens the letter's device for reading and writing, shared; 0 when it does not open.
   virtual DeviceHandle Open(char letter) = 0;
   // Runs one command to its end or its time-out; false when the call itself failed.

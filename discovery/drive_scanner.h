@@ -1,0 +1,53 @@
+#pragma once
+// Finds the maker's drives on D: to Z:, keeps their handles in the slot table for one refresh
+// cycle, turns the drive list's selection into the current drive and closes the handles again.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "accounting/refresh_cycle.h"
+#include "accounting/savings.h"
+#include "discovery/drive_list.h"
+#include "driveaccess/device.h"
+
+namespace fennow {
+
+inline constexpr std::size_t kDriveSlots = 16;
+
+struct DriveSlot {
+  DeviceHandle handle = 0;     // 0: empty
+  std::int32_t modelCode = 0;  // 0: no drive
+};
+
+using SlotTable = std::array<DriveSlot, kDriveSlots>;
+
+class DriveScanner final : public DriveSelection {
+ public:
+  // The ledger's entry 0 carries the list-filling flag.
+  DriveScanner(DriveBus& bus, DriveList& list, SavingsLedger& ledger)
+      : bus_(bus), list_(list), ledger_(ledger) {}
+
+  DeviceHandle ScanDrives() override;
+  void SelectDrive(CurrentDrive& current) override;
+  void CloseDriveHandles(const CurrentDrive& current) override;
+
+  const SlotTable& slots() const { return slots_; }
+
+ private:
+  DriveBus& bus_;
+  DriveList& list_;
+  SavingsLedger& ledger_;
+  SlotTable slots_{};
+};
+
+class BusCounterReader final : public CounterReader {
+ public:
+  explicit BusCounterReader(DriveBus& bus) : bus_(bus) {}
+  std::int32_t ReadPowerSavingCounter(DeviceHandle device, CounterReply& reply) override;
+
+ private:
+  DriveBus& bus_;
+};
+
+}  // namespace fennow

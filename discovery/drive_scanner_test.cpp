@@ -1,0 +1,235 @@
+#include "discovery/drive_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "discovery/fake_drive_list_test_util.h"
+#include "driveaccess/sim_dir_test_util.h"
+#include "driveaccess/simulated_bus.h"
+
+namespace fennow {
+namespace {
+
+std::string Drive(char letter, const std::string& product, const std::string& more = "") {
+  return std::string("[") + letter + "]\nType=cdrom\nVendor=KIVO\nProduct=" + product + "\n" + more;
+}
+
+using Labels = std::vector<std::wstring>;
+using Handles = std::vector<DeviceHandle>;
+
+class DriveScannerTest : public testing::Test {
+ protected:
+  DriveScannerTest() { ledger.SetFirstReadingFlags(true); }
+
+  // Scan, select and close, as a refresh cycle does; returns the current drive and the handles
+  // closed, in order.
+  CurrentDrive Cycle(Handles* closed = nullptr) {
+    CurrentDrive current;
+    current.handle = scanner.ScanDrives();
+    scanner.SelectDrive(current);
+    const std::size_t before = bus.closed().size();
+    scanner.CloseDriveHandles(current);
+    if (closed) closed->assign(bus.closed().begin() + before, bus.closed().end());
+    EXPECT_EQ(bus.openHandles(), 0u);
+    EXPECT_EQ(bus.strayCloses(), 0);
+    return current;
+  }
+  std::vector<std::int32_t> Codes() const {
+    std::vector<std::int32_t> codes;
+    for (const DriveSlot& slot : scanner.slots()) {
+      EXPECT_EQ(slot.handle == 0, slot.modelCode == 0);
+      codes.push_back(slot.modelCode);
+    }
+    while (!codes.empty() && codes.back() == 0) codes.pop_back();
+    return codes;
+  }
+
+  SimDir dir;
+  SimulatedDriveBus bus{dir.path()};
+  FakeDriveList list;
+  SavingsLedger ledger;
+  DriveScanner scanner{bus, list, ledger};
+};
+
+TEST_F(DriveScannerTest, KeepsTheMakersDrivesFromDToZInLetterOrder) {
+  dir.Write(Drive('F', "QOR-T407H7") + Drive('D', "MTX-57N4KV") + Drive('A', "MTX-57N4KV") +
+            Drive('B', "MTX-57N4KV") + Drive('C', "MTX-57N4KV") + Drive('Z', "MTX-57N4KV"));
+  const DeviceHandle last = scanner.ScanDrives();
+  EXPECT_EQ(bus.opens(), 3) << "A:, B: and C: are never looked at";
+  EXPECT_EQ(Codes(), (std::vector<std::int32_t>{88, 1, 89}));
+  EXPECT_EQ(list.entries, (Labels{L"MTX (D:)", L"DVD (F:)", L"MTX (Z:)"}));
+  EXPECT_EQ(list.selected, 0);
+  EXPECT_FALSE(ledger.listFillingFlag());
+  EXPECT_EQ(last, scanner.slots()[2].handle);
+  EXPECT_EQ(bus.openHandles(), 3u) << "kept handles stay open until the cycle ends";
+  scanner.CloseDriveHandles(CurrentDrive{last});
+  EXPECT_EQ(bus.openHandles(), 0u);
+}
+
+TEST_F(DriveScannerTest, DrivesNotKeptAreClosedAtOnce) {
+  const std::string product = "4D54582D35374E344B56202020202020";  // "MTX-57N4KV" padded
+  struct Case {
+    const char* what;
+    std::string drive;  // on E:, before a kept drive on G:
+    int opens;          // E: opened or not
+  } cases[] = {
+      {"vendor in other case", "Type=cdrom\nVendor=kivo\nProduct=MTX-57N4KV\n", 1},
+      {"another vendor", "Type=cdrom\nVendor=KIVOX\nProduct=MTX-57N4KV\n", 1},
+      {"vendor shorter than 8", "Type=cdrom\nInquiryHex=4B49564F\n", 1},
+      {"vendor padded with zero bytes", "Type=cdrom\nInquiryHex=4B49564F00000000" + product, 1},
+      {"vendor with a leading blank", "Type=cdrom\nInquiryHex=204B49564F202020" + product, 1},
+      {"product not in the table", "Type=cdrom\nVendor=KIVO\nProduct=MTX-57N4KX\n", 1},
+      {"product in other case", "Type=cdrom\nVendor=KIVO\nProduct=MTX-57n4KV\n", 1},
+      {"INQUIRY fails", "Type=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nInquiry=fail\n", 1},
+      {"does not open", "Type=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nOpen=fail\n", 0},
+      {"hard disk", "Type=fixed\nVendor=KIVO\nProduct=MTX-57N4KV\n", 0},
+      {"removable", "Type=removable\nVendor=KIVO\nProduct=MTX-57N4KV\n", 0},
+      {"network drive", "Type=remote\nVendor=KIVO\nProduct=MTX-57N4KV\n", 0},
+      {"RAM disk", "Type=ramdisk\nVendor=KIVO\nProduct=MTX-57N4KV\n", 0},
+  };
+  for (const Case& c : cases) {
+    SimDir d;
+    SimulatedDriveBus b(d.path());
+    FakeDriveList l;
+    SavingsLedger g;
+    g.SetFirstReadingFlags(true);
+    DriveScanner s(b, l, g);
+    d.Write("[E]\n" + c.drive + "\n" + Drive('G', "MTX-57N4KV"));
+    s.ScanDrives();
+    EXPECT_EQ(b.opens(), c.opens + 1) << c.what;
+    EXPECT_EQ(b.openHandles(), 1u) << c.what;
+    EXPECT_EQ(b.closed().size(), static_cast<std::size_t>(c.opens)) << c.what;
+    EXPECT_EQ(l.entries, Labels{L"MTX (G:)"}) << c.what;
+    EXPECT_EQ(s.slots()[0].modelCode, 88) << c.what;
+    EXPECT_EQ(s.slots()[1].handle, 0u) << c.what;
+  }
+}
+
+TEST_F(DriveScannerTest, AFourthDriveOfOneModelIsNotKept) {
+  dir.Write(Drive('D', "QOR-T407H7") + Drive('E', "QOR-T407H7") + Drive('F', "QOR-T407H7") +
+            Drive('G', "QOR-T407H7") + Drive('H', "QOR-T407H7V"));
+  scanner.ScanDrives();
+  EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(list.entries, (Labels{L"DVD (D:)", L"DVD (E:)", L"DVD (F:)", L"DVD (H:)"}));
+  EXPECT_EQ(bus.openHandles(), 4u);
+  scanner.CloseDriveHandles(CurrentDrive{});
+  EXPECT_EQ(bus.openHandles(), 0u);
+}
+
+TEST_F(DriveScannerTest, CodesStartAgainInEveryScan) {
+  dir.Write(Drive('D', "MTX-57N4KV") + Drive('E', "MTX-57N4KV"));
+  Cycle();
+  Cycle();
+  EXPECT_EQ(Codes(), (std::vector<std::int32_t>{88, 89}));
+}
+
+TEST_F(DriveScannerTest, OnlyTheFirstScanFillsTheList) {
+  dir.Write(Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7"));
+  Cycle();
+  EXPECT_EQ(list.entries, (Labels{L"MTX (D:)", L"DVD (E:)"}));
+  EXPECT_EQ(list.setCurSelCalls, 1);
+  list.selected = 1;  // the user picks E:
+  dir.Write(Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7") + Drive('H', "PK-71N4KV"));
+  const CurrentDrive current = Cycle();
+  EXPECT_EQ(list.entries, (Labels{L"MTX (D:)", L"DVD (E:)"}));
+  EXPECT_EQ(list.selected, 1);
+  EXPECT_EQ(list.setCurSelCalls, 1);
+  EXPECT_EQ(current.modelCode, 1);
+  EXPECT_EQ(Codes(), (std::vector<std::int32_t>{88, 1, 136}));
+}
+
+TEST_F(DriveScannerTest, AFirstScanThatFindsNothing) {
+  dir.Write(Drive('D', "MTX-57N4KV", "Open=fail\n"));
+  const CurrentDrive current = Cycle();
+  EXPECT_EQ(current.handle, 0u);
+  EXPECT_EQ(current.modelCode, 0);
+  EXPECT_EQ(current.slotIndex, -1);
+  EXPECT_TRUE(list.entries.empty());
+  EXPECT_EQ(list.setCurSelCalls, 1);
+  EXPECT_FALSE(ledger.listFillingFlag());
+  dir.Write(Drive('D', "MTX-57N4KV"));
+  EXPECT_EQ(Cycle().modelCode, 0) << "a later drive gets no list entry";
+  EXPECT_TRUE(list.entries.empty());
+}
+
+TEST_F(DriveScannerTest, SelectionTakesItsSlotAndTheCurrentHandleClosesFirst) {
+  dir.Write(Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7") + Drive('G', "PK-71N4KV") +
+            Drive('J', "PJ-71N4RV") + Drive('K', "MTX-57N4KV") + Drive('Y', "VPK-33G4K-X"));
+  Cycle();
+  const std::int32_t codes[] = {88, 1, 136, 112, 89, 67};
+  for (int entry = 0; entry < 6; ++entry) {
+    list.selected = entry;
+    CurrentDrive current;
+    current.handle = scanner.ScanDrives();
+    const SlotTable slots = scanner.slots();
+    scanner.SelectDrive(current);
+    EXPECT_EQ(current.slotIndex, entry);
+    EXPECT_EQ(current.modelCode, codes[entry]);
+    EXPECT_EQ(current.handle, slots[entry].handle);
+    const std::size_t before = bus.closed().size();
+    scanner.CloseDriveHandles(current);
+    Handles expected{slots[entry].handle};
+    for (int k = 0; k < 6; ++k) {
+      if (k != entry) expected.push_back(slots[k].handle);
+    }
+    EXPECT_EQ(Handles(bus.closed().begin() + before, bus.closed().end()), expected);
+    EXPECT_EQ(bus.openHandles(), 0u);
+    EXPECT_EQ(bus.strayCloses(), 0);
+  }
+}
+
+TEST_F(DriveScannerTest, AnEntryWhoseDriveHasGoneSelectsAnEmptySlot) {
+  dir.Write(Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7"));
+  Cycle();
+  dir.Write(Drive('E', "QOR-T407H7"));
+  list.selected = 1;
+  Handles closed;
+  const CurrentDrive current = Cycle(&closed);
+  EXPECT_EQ(Codes(), std::vector<std::int32_t>{1});
+  EXPECT_EQ(current.slotIndex, 1);
+  EXPECT_EQ(current.modelCode, 0);
+  EXPECT_EQ(current.handle, scanner.slots()[0].handle) << "stays as the scan left it";
+  EXPECT_EQ(closed, Handles{scanner.slots()[0].handle});
+}
+
+TEST_F(DriveScannerTest, SelectionOutsideTheSlotsGivesNoDrive) {
+  dir.Write(Drive('D', "MTX-57N4KV"));
+  Cycle();
+  for (int entry : {-1, 16, 17}) {
+    list.selected = entry;
+    Handles closed;
+    const CurrentDrive current = Cycle(&closed);
+    EXPECT_EQ(current.modelCode, 0) << entry;
+    EXPECT_EQ(current.handle, scanner.slots()[0].handle) << entry;
+    EXPECT_EQ(closed.size(), 1u) << entry;
+  }
+}
+
+// All 16 slots taken: the walk stops there, so a 17th drive is never opened and never listed.
+TEST_F(DriveScannerTest, SeventeenthDriveIsLeftAlone) {
+  const char* models[] = {"QOR-T407H7", "MTX-57N4KV",   "PK-35N4KV",
+                          "PJ-71N4RV",  "VMTX-39G4K-X", "VPK-33G4K-X"};
+  std::string file;
+  for (int i = 0; i < 17; ++i) file += Drive(static_cast<char>('D' + i), models[i / 3]);
+  dir.Write(file);
+  const DeviceHandle last = scanner.ScanDrives();
+  EXPECT_EQ(bus.opens(), 16) << "T: is not opened";
+  EXPECT_EQ(list.entries.size(), 16u);
+  EXPECT_EQ(list.entries.back(), L"VBD (S:)");
+  EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1, 2, 3, 88, 89, 90, 37, 38, 39, 112, 113, 114, 55,
+                                                56, 57, 67}));
+  EXPECT_EQ(last, scanner.slots()[15].handle);
+  CurrentDrive current{last};
+  list.selected = 15;
+  scanner.SelectDrive(current);
+  EXPECT_EQ(current.modelCode, 67);
+  scanner.CloseDriveHandles(current);
+  EXPECT_EQ(bus.closed().size(), 16u);
+  EXPECT_EQ(bus.openHandles(), 0u);
+  EXPECT_EQ(bus.strayCloses(), 0);
+}
+
+}  // namespace
+}  // namespace fennow

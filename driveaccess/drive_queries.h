@@ -1,0 +1,33 @@
+#pragma once
+// The two questions the program asks a drive: who it is (INQUIRY) and its power-saving counter.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "driveaccess/device.h"
+
+namespace fennow {
+
+inline constexpr std::uint32_t kInquiryReplySize = 96;
+inline constexpr std::uint32_t kCounterTransferLength = 60;
+inline constexpr std::uint8_t kInquiryOperationCode = 0x12;
+// The maker's vendor command that reads the power-saving counter.
+inline constexpr std::array<std::uint8_t, kCdbSize> kCounterCdb = {0xF3, 0x1D, 0x11, 0, 0, 0,
+                                                                   0,    0,    0x0C, 0, 0, 0};
+
+// Raw INQUIRY texts as the drive sends them, blanks kept; "X" and "X" after a failed INQUIRY.
+struct InquiryResult {
+  std::string vendor;   // up to 8 characters
+  std::string product;  // up to 16 characters
+};
+
+// Returns the pass-through status.
+std::int32_t InquireDrive(DriveBus& bus, DeviceHandle device, InquiryResult& result);
+
+// Returns the pass-through status; only then do reply bytes 6 (high) and 7 hold the counter.
+std::int32_t ReadPowerSavingCounter(DriveBus& bus, DeviceHandle device,
+                                    std::span<std::uint8_t, kCounterTransferLength> reply);
+
+}  // namespace fennow

@@ -1,0 +1,23 @@
+#pragma once
+// Sends one SCSI command through a DriveBus and condenses its outcome into one number.
+
+#include <cstdint>
+
+#include "driveaccess/device.h"
+
+namespace fennow {
+
+// What a failed pass-through call reports; sense-built statuses never go below 0.
+inline constexpr std::int32_t kCallFailedStatus = -1;
+
+// Sense byte 2 (whole, flag bits included) << 16 | ASC (byte 12) << 8 | ASCQ (byte 13); 0 is
+// success.
+std::int32_t PassThroughStatus(const std::array<std::uint8_t, kSenseSize>& sense);
+
+// cdbLength is 10 or 12; all 12 bytes of cdb are handed over either way. data must hold at least
+// transferLength bytes and is not cleared here.
+std::int32_t SendPassThrough(DriveBus& bus, DeviceHandle device, std::uint8_t cdbLength,
+                             std::uint8_t direction, const std::array<std::uint8_t, kCdbSize>& cdb,
+                             void* data, std::uint32_t transferLength);
+
+}  // namespace fennow

@@ -1,0 +1,80 @@
+#pragma once
+// A DriveBus that plays the drives described in SimDrives.ini in the install directory, for tests
+// and the demonstration program. The file is read again whenever its contents change.
+//
+// One section per letter ([D]); keys (case-insensitive, values trimmed, ';' starts a comment):
+//   Type        none | removable | fixed | remote | cdrom | ramdisk        (none)
+//   Open        ok | fail: whether the device opens                        (ok)
+//   Inquiry     ok | fail: fail ends INQUIRY with sense 05/24/00           (ok)
+//   Vendor      padded with blanks to 8 bytes                              (empty)
+//   Product     padded with blanks to 16 bytes, inner blanks kept          (empty)
+//   InquiryHex  reply bytes from byte 8 on, in hex; replaces Vendor and Product
+//   Counter     successive counter replies: 0..65535 | fail (05/20/00) | sense:KK/AA/QQ
+//               (empty: every read fails)
+//   Step        after the list, each reply adds Step to the last number, wrapping at 65536;
+//               0 repeats the last reply                                   (0)
+// A malformed line or value is ignored; the first valid value of a key counts.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "driveaccess/device.h"
+
+namespace fennow {
+
+// One drive as the file describes it, with its place in its counter list.
+struct SimulatedDrive {
+  struct Sense {
+    std::uint8_t key, asc, ascq;
+    bool operator==(const Sense&) const = default;
+  };
+  using CounterItem = std::variant<std::uint16_t, Sense>;
+
+  DriveType type = DriveType::NoRootDir;
+  bool opens = true;
+  bool inquiryFails = false;
+  std::vector<std::uint8_t> inquiryText;  // reply bytes from byte 8 on
+  std::vector<CounterItem> counter;
+  std::uint16_t step = 0;
+  std::size_t reads = 0;  // counter commands answered under this counter and step
+};
+
+class SimulatedDriveBus final : public DriveBus {
+ public:
+  explicit SimulatedDriveBus(const std::filesystem::path& installDirectory);
+
+  DriveType DriveTypeOf(char letter) override;
+  DeviceHandle Open(char letter) override;
+  bool PassThrough(DeviceHandle device, ScsiCommand& command) override;
+  void Close(DeviceHandle device) override;
+
+  // How the handles were used, so tests can prove that nothing leaks and nothing closes twice.
+  int opens() const { return opens_; }
+  // In the order of closing.
+  const std::vector<DeviceHandle>& closed() const { return closed_; }
+  int strayCloses() const { return strayCloses_; }  // of handles not open at the time
+  std::size_t openHandles() const { return open_.size(); }
+
+ private:
+  // The letter's drive when it can be opened, after taking in any change of the file.
+  SimulatedDrive* Reachable(char letter);
+  void Refresh();
+
+  std::filesystem::path file_;
+  std::string text_;  // the file as last parsed
+  std::array<std::optional<SimulatedDrive>, 26> drives_;
+  std::map<DeviceHandle, char> open_;
+  DeviceHandle nextHandle_ = 0x1000;
+  int opens_ = 0;
+  std::vector<DeviceHandle> closed_;
+  int strayCloses_ = 0;
+};
+
+}  // namespace fennow

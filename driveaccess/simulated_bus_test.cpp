@@ -1,0 +1,340 @@
+#include "driveaccess/simulated_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driveaccess/drive_queries.h"
+#include "driveaccess/pass_through.h"
+#include "driveaccess/sim_dir_test_util.h"
+
+namespace fennow {
+namespace {
+
+std::string Failed(std::int32_t status) {
+  char text[16];
+  std::snprintf(text, sizeof text, "!%X", static_cast<unsigned>(status));
+  return text;
+}
+
+class SimulatedBusTest : public testing::Test {
+ protected:
+  // "vendor|product" as InquireDrive reads them, "closed" when the device does not open, or "!"
+  // and the status.
+  std::string Inquiry(char letter) {
+    const DeviceHandle device = bus.Open(letter);
+    if (device == 0) return "closed";
+    InquiryResult id;
+    const std::int32_t status = InquireDrive(bus, device, id);
+    bus.Close(device);
+    return status == 0 ? id.vendor + "|" + id.product : Failed(status);
+  }
+  // The next n counter replies: the minutes, or "!" and the status.
+  std::vector<std::string> Reads(char letter, int n) {
+    const DeviceHandle device = bus.Open(letter);
+    if (device == 0) return {"closed"};
+    std::vector<std::string> replies;
+    for (int i = 0; i < n; ++i) {
+      std::array<std::uint8_t, kCounterTransferLength> reply{};
+      const std::int32_t status = ReadPowerSavingCounter(bus, device, reply);
+      replies.push_back(status == 0 ? std::to_string(reply[6] * 256 + reply[7]) : Failed(status));
+    }
+    bus.Close(device);
+    return replies;
+  }
+  void TearDown() override {
+    EXPECT_EQ(bus.openHandles(), 0u);
+    EXPECT_EQ(bus.strayCloses(), 0);
+  }
+
+  SimDir dir;
+  SimulatedDriveBus bus{dir.path()};
+};
+
+using Replies = std::vector<std::string>;
+const std::string kBlankVendor(8, ' ');
+const std::string kBlankProduct(16, ' ');
+
+TEST_F(SimulatedBusTest, PlaysTheMakersDriveOfTheExample) {
+  dir.Write(
+      "[E]\n"
+      "Type=cdrom\n"
+      "Vendor=KIVO\n"
+      "Product=MTX-57N4KV\n"
+      "Counter=5000,sense:06/28/00,5030\n"
+      "Step=30\n");
+  EXPECT_EQ(bus.DriveTypeOf('E'), DriveType::CdRom);
+  EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir);
+  EXPECT_EQ(bus.Open('D'), 0u);
+  EXPECT_EQ(Inquiry('E'), "KIVO    |MTX-57N4KV      ");
+  EXPECT_EQ(Reads('E', 6), (Replies{"5000", "!62800", "5030", "5060", "5090", "5120"}));
+}
+
+TEST_F(SimulatedBusTest, CounterListsAndSteps) {
+  struct Case {
+    const char* keys;
+    Replies replies;
+  } cases[] = {
+      {"", {"!52000", "!52000", "!52000", "!52000", "!52000"}},
+      {"Counter=\nStep=5", {"!52000", "!52000", "!52000", "!52000", "!52000"}},
+      {"Counter=fail\nStep=5", {"!52000", "!52000", "!52000", "!52000", "!52000"}},
+      {"Counter=7", {"7", "7", "7", "7", "7"}},
+      {"Counter=5000,fail", {"5000", "!52000", "!52000", "!52000", "!52000"}},
+      {"Counter=300,fail,360\nStep=60", {"300", "!52000", "360", "420", "480"}},
+      {"Counter=300,fail\nStep=60", {"300", "!52000", "360", "420", "480"}},
+      {"Counter=1,sense:20/00/00", {"1", "!200000", "!200000", "!200000", "!200000"}},
+      {"Counter=65530\nStep=10", {"65530", "4", "14", "24", "34"}},
+      {"Counter=65535,0\nStep=65535", {"65535", "0", "65535", "65534", "65533"}},
+      {"counter = 10 , SENSE:6/29/0 ,0 \nSTEP= 2", {"10", "!62900", "0", "2", "4"}},
+      // A malformed value is ignored whole; the first valid one counts.
+      {"Counter=5000,x,5030\nCounter=1,2", {"1", "2", "2", "2", "2"}},
+      {"Counter=65536", {"!52000", "!52000", "!52000", "!52000", "!52000"}},
+      {"Counter=5000,,5030", {"!52000", "!52000", "!52000", "!52000", "!52000"}},
+      {"Counter=-1", {"!52000", "!52000", "!52000", "!52000", "!52000"}},
+      {"Counter=+5", {"!52000", "!52000", "!52000", "!52000", "!52000"}},
+      {"Counter=sense:06/28", {"!52000", "!52000", "!52000", "!52000", "!52000"}},
+      {"Counter=sense:106/28/00", {"!52000", "!52000", "!52000", "!52000", "!52000"}},
+      {"Counter=sense:06/28/00/00", {"!52000", "!52000", "!52000", "!52000", "!52000"}},
+      {"Counter=9\nStep=-5", {"9", "9", "9", "9", "9"}},
+      {"Counter=9\nStep=65536\nStep=x\nStep=1", {"9", "10", "11", "12", "13"}},
+  };
+  for (const Case& c : cases) {
+    dir.Write(std::string("[D]\nType=cdrom\n") + c.keys + "\n");
+    EXPECT_EQ(Reads('D', 5), c.replies) << c.keys;
+  }
+}
+
+TEST_F(SimulatedBusTest, ReadsTheFormatLeniently) {
+  struct Case {
+    const char* what;
+    std::string file;
+    DriveType type;
+    std::string inquiry;
+  } cases[] = {
+      {"keys, sections and keywords in any case, values trimmed",
+       "[d]\n  type = CDROM \nVENDOR=  KIVO  \nproduct=MTX-57N4KV\t\n", DriveType::CdRom,
+       "KIVO    |MTX-57N4KV      "},
+      {"UTF-8 mark and CRLF", "\xEF\xBB\xBF[D]\r\nType=cdrom\r\nVendor=KIVO\r\n", DriveType::CdRom,
+       "KIVO    |" + kBlankProduct},
+      {"comments", "[D]\n;Type=fixed\n  ; Vendor=NOPE\nType=cdrom\n", DriveType::CdRom,
+       kBlankVendor + "|" + kBlankProduct},
+      {"keys outside a letter's section",
+       "Type=fixed\n[DE]\nType=fixed\n[1]\nVendor=NOPE\n[]\nVendor=NOPE\n[D]\nType=cdrom\n",
+       DriveType::CdRom, kBlankVendor + "|" + kBlankProduct},
+      {"malformed lines and values skipped, first valid value counts",
+       "[D]\nType\n=cdrom\nType=floppy\nType=cdrom\nType=fixed\nVendor=NINECHARS\nVendor=KIVO\n"
+       "Product=MTX-57N4KV   a\nOpen=maybe\nInquiry=perhaps\n",
+       DriveType::CdRom, "KIVO    |MTX-57N4KV   a  "},
+      {"identifications too long for their fields",
+       "[D]\nType=cdrom\nVendor=KIVO     X\nProduct=MTX-57N4KV   a   XY\n", DriveType::CdRom,
+       kBlankVendor + "|" + kBlankProduct},
+      {"a repeated section goes on", "[D]\nType=cdrom\n[E]\nType=fixed\n[d]\nVendor=KIVO\n",
+       DriveType::CdRom, "KIVO    |" + kBlankProduct},
+      {"InquiryHex replaces Vendor and Product, blanks between bytes",
+       "[D]\nType=cdrom\nVendor=OTHER\nInquiryHex=4B 49 56 4F 00 00 00 00 41\n", DriveType::CdRom,
+       "KIVO|"},
+      {"bad InquiryHex ignored",
+       "[D]\nType=cdrom\nVendor=KIVO\nInquiryHex=4B4\nInquiryHex=ZZ\nInquiryHex=" +
+           std::string(89 * 2, 'A') + "\n",
+       DriveType::CdRom, "KIVO    |" + kBlankProduct},
+      {"Inquiry=fail", "[D]\nType=cdrom\nVendor=KIVO\nInquiry=fail\n", DriveType::CdRom, "!52400"},
+      {"Open=fail", "[D]\nType=cdrom\nOpen=FAIL\n", DriveType::CdRom, "closed"},
+      {"no Type", "[D]\nVendor=KIVO\n", DriveType::NoRootDir, "closed"},
+      {"Type=none", "[D]\nType=none\n", DriveType::NoRootDir, "closed"},
+      {"Type=removable", "[D]\nType=removable\n", DriveType::Removable,
+       kBlankVendor + "|" + kBlankProduct},
+      {"Type=fixed", "[D]\nType=fixed\n", DriveType::Fixed, kBlankVendor + "|" + kBlankProduct},
+      {"Type=remote", "[D]\nType=remote\n", DriveType::Remote, kBlankVendor + "|" + kBlankProduct},
+      {"Type=ramdisk", "[D]\nType=ramdisk\n", DriveType::RamDisk,
+       kBlankVendor + "|" + kBlankProduct},
+      {"empty file", "", DriveType::NoRootDir, "closed"},
+  };
+  for (const Case& c : cases) {
+    dir.Write(c.file);
+    EXPECT_EQ(bus.DriveTypeOf('D'), c.type) << c.what;
+    EXPECT_EQ(Inquiry('D'), c.inquiry) << c.what;
+  }
+}
+
+TEST_F(SimulatedBusTest, AnswersAsADriveWould) {
+  dir.Write("[D]\nType=cdrom\nVendor=KIVO\nProduct=PK-71N4KV\nCounter=5000\n");
+  const DeviceHandle device = bus.Open('D');
+
+  std::array<std::uint8_t, 100> inquiry;
+  inquiry.fill(0xEE);
+  const std::array<std::uint8_t, kCdbSize> inquiryCdb = {0x12, 0, 0, 0, 0x60};
+  ASSERT_EQ(SendPassThrough(bus, device, 10, kDataIn, inquiryCdb, inquiry.data(), 96), 0);
+  std::array<std::uint8_t, 100> expected{};
+  expected[0] = 5;
+  const std::string id = "KIVO    PK-71N4KV       ";
+  std::copy(id.begin(), id.end(), expected.begin() + 8);
+  std::fill(expected.begin() + 96, expected.end(), 0xEE);
+  EXPECT_EQ(inquiry, expected);
+
+  inquiry.fill(0xEE);
+  ASSERT_EQ(SendPassThrough(bus, device, 10, kDataIn, inquiryCdb, inquiry.data(), 12), 0);
+  EXPECT_EQ(inquiry[11], 'O');
+  EXPECT_EQ(inquiry[12], 0xEE) << "no more than the transfer length";
+
+  std::array<std::uint8_t, kCounterTransferLength> counter;
+  counter.fill(0xEE);
+  ASSERT_EQ(ReadPowerSavingCounter(bus, device, counter), 0);
+  std::array<std::uint8_t, kCounterTransferLength> expectedCounter{};
+  expectedCounter[6] = 0x13;
+  expectedCounter[7] = 0x88;
+  EXPECT_EQ(counter, expectedCounter);
+
+  // Anything else ends in CHECK CONDITION, invalid command operation code, fixed format.
+  const std::array<std::uint8_t, kCdbSize> others[] = {
+      {},  // TEST UNIT READY
+      {0xF3, 0x1D, 0x11, 0, 0, 0, 0, 0, 0x0C, 0, 0, 1},
+      {0xF3, 0x1D, 0x12, 0, 0, 0, 0, 0, 0x0C, 0, 0, 0},
+  };
+  for (const auto& cdb : others) {
+    ScsiCommand command;
+    command.cdb = cdb;
+    command.cdbLength = 12;
+    command.data = counter.data();
+    command.transferLength = kCounterTransferLength;
+    ASSERT_TRUE(bus.PassThrough(device, command));
+    std::array<std::uint8_t, kSenseSize> sense{};
+    sense[0] = 0x70;
+    sense[2] = 0x05;
+    sense[7] = 10;
+    sense[12] = 0x20;
+    EXPECT_EQ(command.sense, sense) << int{cdb[0]};
+  }
+  std::array<std::uint8_t, kCounterTransferLength> unused{};
+  EXPECT_EQ(SendPassThrough(bus, device, 10, kDataIn, kCounterCdb, unused.data(), 60), 0x52000)
+      << "the counter command needs its 12 bytes";
+  bus.Close(device);
+}
+
+TEST_F(SimulatedBusTest, TakesInChangesOfTheFile) {
+  dir.Write("[D]\nType=cdrom\nCounter=5000,5010\nStep=10\n");
+  EXPECT_EQ(Reads('D', 1), Replies{"5000"});
+  dir.Write("[D]\nType=cdrom\nVendor=KIVO\nCounter=5000, 5010\nStep=10\n[E]\nType=cdrom\n");
+  EXPECT_EQ(bus.DriveTypeOf('E'), DriveType::CdRom);
+  EXPECT_EQ(Inquiry('D'), "KIVO    |" + kBlankProduct);
+  EXPECT_EQ(Reads('D', 2), (Replies{"5010", "5020"})) << "same Counter and Step: place kept";
+  dir.Write("[D]\nType=cdrom\nCounter=5000,5010\nStep=20\n");
+  EXPECT_EQ(Reads('D', 3), (Replies{"5000", "5010", "5030"})) << "Step changed: starts again";
+  dir.Write("[D]\nType=cdrom\nCounter=6000,5010\nStep=20\n");  // same size, at once
+  EXPECT_EQ(Reads('D', 1), Replies{"6000"}) << "Counter changed: starts again";
+  dir.Write("[E]\nType=cdrom\n");
+  EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir);
+  dir.Write("[D]\nType=cdrom\nCounter=6000,5010\nStep=20\n");
+  EXPECT_EQ(Reads('D', 1), Replies{"6000"}) << "a drive that comes back starts again";
+  std::filesystem::remove(dir.path() / "SimDrives.ini");
+  EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir);
+}
+
+TEST(SimulatedBus, CountsHandlesAndCatchesStrayCloses) {
+  SimDir dir;
+  SimulatedDriveBus bus(dir.path());
+  dir.Write("[D]\nType=cdrom\n[E]\nType=cdrom\n");
+  const DeviceHandle d = bus.Open('D');
+  const DeviceHandle e = bus.Open('E');
+  const DeviceHandle d2 = bus.Open('D');
+  ASSERT_NE(d, 0u);
+  EXPECT_NE(d, e);
+  EXPECT_NE(d, d2);
+  EXPECT_EQ(bus.opens(), 3);
+  EXPECT_EQ(bus.Open('F'), 0u);
+  EXPECT_EQ(bus.Open('@'), 0u);
+  EXPECT_EQ(bus.opens(), 3);
+  EXPECT_EQ(bus.openHandles(), 3u);
+  bus.Close(e);
+  bus.Close(d);
+  EXPECT_EQ(bus.closed(), (std::vector<DeviceHandle>{e, d}));
+  EXPECT_EQ(bus.strayCloses(), 0);
+  bus.Close(d);
+  bus.Close(0x7777);
+  bus.Close(0);
+  EXPECT_EQ(bus.strayCloses(), 3);
+  std::array<std::uint8_t, kCounterTransferLength> reply{};
+  EXPECT_NE(ReadPowerSavingCounter(bus, d, reply), 0) << "command on a closed handle";
+
+  dir.Write("[E]\nType=cdrom\n");
+  InquiryResult id;
+  EXPECT_NE(InquireDrive(bus, d2, id), 0) << "the drive has gone since it was opened";
+  bus.Close(d2);
+  EXPECT_EQ(bus.closed().size(), 3u);
+  EXPECT_EQ(bus.openHandles(), 0u);
+  EXPECT_EQ(bus.strayCloses(), 3);
+}
+
+TEST(SimulatedBus, InstallDirectoryMayHaveAnyName) {
+  SimDir dir(std::filesystem::path(u8"fennow-sim-\u6E2C\u8A66-\u00DCn\u00EF"));
+  dir.Write("[K]\nType=cdrom\nVendor=KIVO\n");
+  SimulatedDriveBus bus(dir.path());
+  EXPECT_EQ(bus.DriveTypeOf('K'), DriveType::CdRom);
+}
+
+// Whatever the file holds, every operation answers and a drive after the garbage still works.
+TEST_F(SimulatedBusTest, SurvivesGarbage) {
+  const std::string headers[] = {"[D]", "[e]", "[Z]", "[", "]", "[DE]", "[ D ]", "[]"};
+  const std::string keys[] = {"Type",       "OPEN",    "inquiry", "Vendor", "Product",
+                              "InquiryHex", "Counter", "step",    "",       "Type "};
+  const std::string tokens[] = {"=",
+                                ";",
+                                ",",
+                                "/",
+                                ":",
+                                " ",
+                                "\t",
+                                "\r",
+                                "cdrom",
+                                "fail",
+                                "ok",
+                                "sense:",
+                                "sense:06/28/00",
+                                "65535",
+                                "65536",
+                                "99999999999999999999",
+                                "4B",
+                                "4",
+                                "-",
+                                "0",
+                                "\xEF\xBB\xBF",
+                                "\xFF",
+                                std::string(1, '\0'),
+                                std::string(300, 'A'),
+                                "[",
+                                "]"};
+  std::mt19937 random(20261201);
+  const auto pick = [&](const auto& from) -> const std::string& {
+    return from[std::uniform_int_distribution<std::size_t>(0, std::size(from) - 1)(random)];
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string file;
+    for (int line = round % 12; line > 0; --line) {
+      switch (random() % 3) {
+        case 0:
+          file += pick(headers);
+          break;
+        case 1:
+          file += pick(keys) + "=";
+          [[fallthrough]];
+        default:
+          for (int n = random() % 6; n > 0; --n) file += pick(tokens);
+      }
+      file += random() % 4 ? "\n" : "\r\n";
+    }
+    dir.Write(file + "[Q]\nType=cdrom\nVendor=KIVO\nCounter=12\n");
+    for (char letter : {'D', 'E', 'Z'}) {  // the only letters the headers name
+      bus.DriveTypeOf(letter);
+      Inquiry(letter);
+      Reads(letter, 2);
+    }
+    ASSERT_EQ(Inquiry('Q'), "KIVO    |" + kBlankProduct) << "round " << round;
+    ASSERT_EQ(Reads('Q', 1), Replies{"12"}) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace fennow
