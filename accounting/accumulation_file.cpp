@@ -1,0 +1,85 @@
+#include "accounting/accumulation_file.h"
+
+#include <array>
+#include <charconv>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "accounting/ini_file.h"
+#include "accounting/whole_file.h"
+
+namespace fennow {
+namespace {
+
+constexpr std::array<std::string_view, 5> kKeys = {"Power Saving", "Reduce CO2", "Day", "Hour",
+                                                   "Minute"};
+
+std::string SectionName(std::int32_t code) { return "Accumulative Data" + std::to_string(code); }
+
+std::vector<std::string> SectionNames() {
+  std::vector<std::string> names;
+  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
+    names.push_back(SectionName(code));
+  }
+  return names;
+}
+
+// Sections in code order, keys in table order.
+const ProfileQuery& Query() {
+  static const ProfileQuery query(SectionNames(), {kKeys.begin(), kKeys.end()});
+  return query;
+}
+
+// "%0.0f" of the figure in hundredths; the conversion is exact and the same on every platform.
+std::string Hundredths(double figure) {
+  char text[400];  // room for the largest double written out in full
+  const std::to_chars_result r =
+      std::to_chars(text, text + sizeof text, figure * 100.0, std::chars_format::fixed, 0);
+  return std::string(text, r.ptr);
+}
+
+}  // namespace
+
+AccumulationFile::AccumulationFile(const std::wstring& installDirectory)
+    : path_(installDirectory + L"Fennow.ini") {}
+
+void AccumulationFile::LoadAccumulation(SavingsLedger& ledger) {
+  std::string text;
+  std::vector<std::string_view> values;
+  // A file too large for memory cannot be read; the records stay as they are.
+  try {
+    std::optional<std::string> bytes = ReadWholeFile(path_);
+    if (!bytes) return;
+    text = ProfileText(std::move(*bytes));
+    values = Query().Find(text);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
+    const std::string_view* v =
+        &values[static_cast<std::size_t>(code - kFirstStoredCode) * kKeys.size()];
+    AccumulationRecord& record = ledger[code].accumulated;
+    record.wh = ProfileInt(v[0]) / 100.0;
+    record.co2 = ProfileInt(v[1]) / 100.0;
+    record.days = ProfileInt(v[2]);
+    record.hours = ProfileInt(v[3]);
+    record.minutes = ProfileInt(v[4]);
+  }
+}
+
+void AccumulationFile::SaveAccumulation(const SavingsLedger& ledger) {
+  ProfileWriter file;
+  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
+    const AccumulationRecord& record = ledger[code].accumulated;
+    file.Section(SectionName(code));
+    file.Key(kKeys[0], Hundredths(record.wh));
+    file.Key(kKeys[1], Hundredths(record.co2));
+    file.Key(kKeys[2], std::to_string(record.days));
+    file.Key(kKeys[3], std::to_string(record.hours));
+    file.Key(kKeys[4], std::to_string(record.minutes));
+  }
+  ReplaceWholeFile(path_, file.Text());
+}
+
+}  // namespace fennow

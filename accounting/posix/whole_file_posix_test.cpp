@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "accounting/test_folder.h"
+#include "accounting/whole_file.h"
+
+namespace fennow {
+namespace {
+
+const std::string kFileName = "Fennow.ini";
+
+TEST(WholeFileReplacement, AKillAtAnyMomentLeavesTheOldOrTheNewFileComplete) {
+  TestFolder folder;
+  const std::wstring path = folder.Directory() + L"Fennow.ini";
+  // Large enough that a kill lands inside the writing, the flushing or the rename.
+  const std::string a(1 << 20, 'a');
+  const std::string b(1 << 20, 'b');
+  ASSERT_TRUE(ReplaceWholeFile(path, a));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ReplaceWholeFile(path, b));
+  ASSERT_TRUE(ReplaceWholeFile(path, a));
+  const auto onePair = std::chrono::steady_clock::now() - start;
+
+  int sawB = 0;
+  for (int round = 0; round < 40; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) {
+        ReplaceWholeFile(path, b);
+        ReplaceWholeFile(path, a);
+      }
+    }
+    std::this_thread::sleep_for(onePair * (round % 10) / 4);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string now = folder.Read(kFileName);
+    ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+    if (now == b) ++sawB;
+  }
+  EXPECT_GT(sawB, 0) << "no kill landed after a completed replacement";
+
+  // A temporary file a kill left behind goes with the next replacement.
+  ASSERT_TRUE(ReplaceWholeFile(path, b));
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{kFileName});
+  EXPECT_TRUE(folder.Read(kFileName) == b);
+}
+
+TEST(WholeFileReplacement, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  TestFolder folder;
+  const std::wstring path = folder.Directory() + L"Fennow.ini";
+  ASSERT_TRUE(ReplaceWholeFile(path, "old"));
+
+  // A file size limit makes the write fail halfway, as a full disk would.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit small{4096, saved.rlim_max};
+  const sighandler_t savedHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool replaced = ReplaceWholeFile(path, std::string(100000, 'n'));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedHandler);
+
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(folder.Read(kFileName), "old");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{kFileName});
+}
+
+}  // namespace
+}  // namespace fennow

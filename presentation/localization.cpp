@@ -1,0 +1,51 @@
+#include "presentation/localization.h"
+
+#include <utility>
+
+namespace fennow {
+namespace {
+
+// A text fits when it and its terminator take at most kRegistryValueBytes; a longer one counts as
+// missing. A terminator inside the stored units ends the text there.
+std::wstring FittingText(const std::optional<std::wstring>& units) {
+  if (!units) return {};
+  std::wstring text = units->substr(0, units->find(L'\0'));
+  if ((text.size() + 1) * sizeof(char16_t) > kRegistryValueBytes) return {};
+  return text;
+}
+
+constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] = {
+    {L"A000", &LanguageTexts::minimizeTip},    {L"A001", &LanguageTexts::closeTip},
+    {L"A002", &LanguageTexts::exitItem},       {L"A003", &LanguageTexts::aboutItem},
+    {L"A004", &LanguageTexts::noDriveMessage}, {L"A005", &LanguageTexts::aboutMaker},
+    {L"A006", &LanguageTexts::aboutProduct},   {L"A007", &LanguageTexts::aboutCopyright},
+    {L"A008", &LanguageTexts::helpItem},
+};
+
+}  // namespace
+
+InstallInfo ReadInstallInfo(InstallKey& key) {
+  return {FittingText(key.QueryString(L"install")),
+          FittingText(key.QueryString(L"Installer Langurage"))};
+}
+
+std::wstring CompleteInstallDirectory(std::wstring installDirectory, CurrentDirectory& current) {
+  if (installDirectory.empty()) installDirectory = current.Read().value_or(std::wstring());
+  if (installDirectory.empty() || installDirectory.back() != L'\\') installDirectory += L'\\';
+  return installDirectory;
+}
+
+LanguageTexts LoadLanguageTexts(ProfileStringReader& file, const InstallInfo& info) {
+  LanguageTexts texts;
+  const std::wstring section =
+      info.languageIdentifier.empty() ? std::wstring(L"1033") : info.languageIdentifier;
+  const std::wstring path = info.installDirectory + L"language.ini";
+  if (!file.CanOpen(path)) return texts;
+  for (const auto& [key, text] : kTextKeys) {
+    std::wstring value = file.Read(path, section, key);
+    if (!value.empty()) texts.*text = std::move(value);
+  }
+  return texts;
+}
+
+}  // namespace fennow

@@ -1,0 +1,69 @@
+#pragma once
+// Where the program is installed, in which language, and that language's texts: read once at start
+// from the registry and the language file, each behind a small interface.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace fennow {
+
+// A registry string value is read into 512 bytes: 255 UTF-16 units and the terminator.
+inline constexpr std::size_t kRegistryValueBytes = 512;
+
+// The registry key "SOFTWARE\KIVO Fennow" under HKEY_LOCAL_MACHINE, opened for reading.
+class InstallKey {
+ public:
+  virtual ~InstallKey() = default;
+  // The units of a string value as stored, whether or not a terminator ends them; none when the key
+  // or the value is missing, the value is no string, or it takes more than kRegistryValueBytes.
+  virtual std::optional<std::wstring> QueryString(const wchar_t* name) = 0;
+};
+
+struct InstallInfo {
+  std::wstring installDirectory;    // "install"
+  std::wstring languageIdentifier;  // "Installer Langurage", such as "1033"
+};
+
+// Either value stays empty when it is missing or does not fit in kRegistryValueBytes.
+InstallInfo ReadInstallInfo(InstallKey& key);
+
+class CurrentDirectory {
+ public:
+  virtual ~CurrentDirectory() = default;
+  virtual std::optional<std::wstring> Read() = 0;
+};
+
+// The directory every file beside the program is found in: the registry's, else the current
+// directory, else the root of the current drive; always with one final backslash.
+std::wstring CompleteInstallDirectory(std::wstring installDirectory, CurrentDirectory& current);
+
+// The platform's profile-string reader, for the language file.
+class ProfileStringReader {
+ public:
+  virtual ~ProfileStringReader() = default;
+  virtual bool CanOpen(const std::wstring& path) = 0;
+  // The key's text; empty when the section or the key is missing or the value is empty.
+  virtual std::wstring Read(const std::wstring& path, const std::wstring& section,
+                            const wchar_t* key) = 0;
+};
+
+// Every text the program itself puts on the screen, keys A000 to A008 of the language file.
+struct LanguageTexts {
+  std::wstring minimizeTip = L"Minimize";                                // A000
+  std::wstring closeTip = L"Close";                                      // A001
+  std::wstring exitItem = L"Exit";                                       // A002
+  std::wstring aboutItem = L"About";                                     // A003
+  std::wstring noDriveMessage = L"No KIVO Drive is active !";            // A004
+  std::wstring aboutMaker = L"KIVO _ Optical Storage";                   // A005
+  std::wstring aboutProduct = L"Fennow";                                 // A006
+  std::wstring aboutCopyright = L"Copyright (C) 2026 KIVO Corporation";  // A007
+  std::wstring helpItem = L"Help";                                       // A008
+};
+
+// The texts that the section of the language ("1033" when none is installed) sets in
+// "language.ini" in the install directory; every other text keeps its default. A text is shown as
+// it stands: a percent sign in it is no format.
+LanguageTexts LoadLanguageTexts(ProfileStringReader& file, const InstallInfo& info);
+
+}  // namespace fennow

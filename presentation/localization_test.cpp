@@ -1,0 +1,159 @@
+#include "presentation/localization.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace fennow {
+namespace {
+
+struct FakeKey final : InstallKey {
+  std::map<std::wstring, std::wstring> values;
+  std::optional<std::wstring> QueryString(const wchar_t* name) override {
+    const auto found = values.find(name);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  }
+};
+
+TEST(ReadInstallInfo, TakesTextsThatFitWithTheirTerminator) {
+  const std::wstring fits(255, L'x');
+  const struct Case {
+    const char* what;
+    std::optional<std::wstring> stored;
+    std::wstring read;
+  } cases[] = {
+      {"a folder", std::wstring(L"C:\\KIVO\\Fennow\0", 15), L"C:\\KIVO\\Fennow"},
+      {"missing", std::nullopt, L""},
+      {"empty", std::wstring(L"\0", 1), L""},
+      {"255 units and the terminator", fits + L'\0', fits},
+      {"255 units without a terminator", fits, fits},
+      {"256 units without a terminator", fits + L'x', L""},
+      {"a terminator inside", std::wstring(L"C:\\A\0junk\0", 10), L"C:\\A"},
+  };
+  for (const Case& c : cases) {
+    FakeKey key;
+    if (c.stored) key.values[L"install"] = *c.stored;
+    if (c.stored) key.values[L"Installer Langurage"] = *c.stored;
+    const InstallInfo info = ReadInstallInfo(key);
+    EXPECT_EQ(info.installDirectory, c.read) << c.what;
+    EXPECT_EQ(info.languageIdentifier, c.read) << c.what;
+  }
+}
+
+TEST(ReadInstallInfo, ReadsEachValueOnItsOwn) {
+  FakeKey key;
+  key.values[L"Installer Langurage"] = std::wstring(L"1031\0", 5);
+  const InstallInfo info = ReadInstallInfo(key);
+  EXPECT_EQ(info.installDirectory, L"");
+  EXPECT_EQ(info.languageIdentifier, L"1031");
+}
+
+struct FakeCurrentDirectory final : CurrentDirectory {
+  std::optional<std::wstring> directory;
+  int reads = 0;
+  std::optional<std::wstring> Read() override {
+    ++reads;
+    return directory;
+  }
+};
+
+TEST(CompleteInstallDirectory, EndsInOneBackslashAndFallsBackToTheCurrentDirectory) {
+  const struct Case {
+    std::wstring fromRegistry;
+    std::optional<std::wstring> current;
+    std::wstring completed;
+    int currentReads;
+  } cases[] = {
+      {L"C:\\KIVO\\Fennow", L"D:\\cwd", L"C:\\KIVO\\Fennow\\", 0},
+      {L"C:\\KIVO\\Fennow\\", L"D:\\cwd", L"C:\\KIVO\\Fennow\\", 0},
+      {L"", L"D:\\cwd", L"D:\\cwd\\", 1},
+      {L"", L"D:\\", L"D:\\", 1},
+      {L"", std::nullopt, L"\\", 1},
+  };
+  for (const Case& c : cases) {
+    FakeCurrentDirectory current;
+    current.directory = c.current;
+    EXPECT_EQ(CompleteInstallDirectory(c.fromRegistry, current), c.completed) << c.fromRegistry;
+    EXPECT_EQ(current.reads, c.currentReads) << c.fromRegistry;
+  }
+}
+
+struct FakeLanguageFile final : ProfileStringReader {
+  std::wstring path;
+  bool opens = true;
+  std::map<std::pair<std::wstring, std::wstring>, std::wstring> texts;  // (section, key)
+  std::vector<std::wstring> sectionsRead;
+
+  bool CanOpen(const std::wstring& p) override { return opens && p == path; }
+  std::wstring Read(const std::wstring& p, const std::wstring& section,
+                    const wchar_t* key) override {
+    EXPECT_EQ(p, path);
+    sectionsRead.push_back(section);
+    const auto found = texts.find({section, key});
+    return found == texts.end() ? std::wstring() : found->second;
+  }
+};
+
+std::vector<std::wstring> All(const LanguageTexts& t) {
+  return {t.minimizeTip, t.closeTip,     t.exitItem,       t.aboutItem, t.noDriveMessage,
+          t.aboutMaker,  t.aboutProduct, t.aboutCopyright, t.helpItem};
+}
+
+const std::vector<std::wstring> kDefaults = {
+    L"Minimize",
+    L"Close",
+    L"Exit",
+    L"About",
+    L"No KIVO Drive is active !",
+    L"KIVO _ Optical Storage",
+    L"Fennow",
+    L"Copyright (C) 2026 KIVO Corporation",
+    L"Help",
+};
+
+class LoadLanguageTextsTest : public testing::Test {
+ protected:
+  LoadLanguageTextsTest() { file.path = L"C:\\KIVO\\language.ini"; }
+  InstallInfo info{L"C:\\KIVO\\", L"1031"};
+  FakeLanguageFile file;
+};
+
+TEST_F(LoadLanguageTextsTest, ASectionReplacesOnlyTheTextsItSets) {
+  file.texts[{L"1031", L"A001"}] = L"Schlie\u00dfen";
+  file.texts[{L"1031", L"A004"}] = L"";  // an empty value keeps the default
+  file.texts[{L"1033", L"A000"}] = L"not this language";
+  std::vector<std::wstring> expected = kDefaults;
+  expected[1] = L"Schlie\u00dfen";
+  EXPECT_EQ(All(LoadLanguageTexts(file, info)), expected);
+  EXPECT_EQ(file.sectionsRead, std::vector<std::wstring>(9, L"1031"));
+}
+
+TEST_F(LoadLanguageTextsTest, EveryKeyHasItsOwnText) {
+  const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004",
+                           L"A005", L"A006", L"A007", L"A008"};
+  std::vector<std::wstring> expected;
+  for (const wchar_t* key : keys) {
+    file.texts[{L"1031", key}] = std::wstring(L"text of ") + key + L" 100% %s%n";
+    expected.push_back(file.texts[{L"1031", key}]);
+  }
+  EXPECT_EQ(All(LoadLanguageTexts(file, info)), expected);
+}
+
+TEST_F(LoadLanguageTextsTest, WithoutALanguageTheSection1033IsRead) {
+  info.languageIdentifier.clear();
+  file.texts[{L"1033", L"A008"}] = L"Manual";
+  EXPECT_EQ(LoadLanguageTexts(file, info).helpItem, L"Manual");
+  EXPECT_EQ(file.sectionsRead, std::vector<std::wstring>(9, L"1033"));
+}
+
+TEST_F(LoadLanguageTextsTest, AFileThatDoesNotOpenLeavesTheDefaults) {
+  file.opens = false;
+  file.texts[{L"1031", L"A001"}] = L"Schlie\u00dfen";
+  EXPECT_EQ(All(LoadLanguageTexts(file, info)), kDefaults);
+  EXPECT_TRUE(file.sectionsRead.empty());
+}
+
+}  // namespace
+}  // namespace fennow
