@@ -28,6 +28,9 @@ bool ShowTrayMenu(HWND owner, POINT at, const std::wstring& exitText, const std:
   popup.ModifyMenu(IDM_ABOUT, MF_BYCOMMAND | MF_STRING, IDM_ABOUT, aboutText.c_str());
   popup.ModifyMenu(IDM_HELP, MF_BYCOMMAND | MF_STRING, IDM_HELP, helpText.c_str());
   popup.TrackPopupMenu(TPM_RIGHTBUTTON, at.x, at.y, owner);
+  // The platform's documented remedy for a menu shown from the tray: without a message to the
+  // owner after it, the next such menu can close as soon as it opens.
+  ::PostMessageW(owner, WM_NULL, 0, 0);
   return true;
 }
 
