@@ -1,10 +1,11 @@
 #include "app/about_dlg.h"
 
+#include "app/program.h"
 #include "res/resource.h"
 
 namespace fennow {
 
-CAboutDlg::CAboutDlg(const AboutTexts& texts) : win::CDialog(IDD_ABOUTBOX), texts_(texts) {}
+CAboutDlg::CAboutDlg() : CDialogSK(IDD_ABOUTBOX) {}
 
 void CAboutDlg::DoDataExchange() {
   maker_.Attach(GetDlgItem(IDC_ABOUT_MAKER));
@@ -13,10 +14,11 @@ void CAboutDlg::DoDataExchange() {
 }
 
 BOOL CAboutDlg::OnInitDialog() {
-  win::CDialog::OnInitDialog();
-  maker_.SetWindowText(texts_.maker.c_str());
-  product_.SetWindowText(texts_.product.c_str());
-  copyright_.SetWindowText(texts_.copyright.c_str());
+  CDialogSK::OnInitDialog();
+  const AboutTexts& texts = TheProgram().about;
+  maker_.SetWindowText(texts.maker.c_str());
+  product_.SetWindowText(texts.product.c_str());
+  copyright_.SetWindowText(texts.copyright.c_str());
   return TRUE;
 }
 

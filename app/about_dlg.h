@@ -1,33 +1,23 @@
 #pragma once
-// The about box: maker line, product name and copyright line in the language texts, and the
-// version of the dialog template.
+// The about box: maker line, product name, copyright line and version, on the skinned base.
 
-#include <string>
-
-#include "presentation/win32/window.h"
+#include "presentation/win32/controls.h"
+#include "presentation/win32/dialog_sk.h"
 
 namespace fennow {
 
-// The three program-wide texts of the about box (language keys A005 to A007).
-struct AboutTexts {
-  std::wstring maker;
-  std::wstring product;
-  std::wstring copyright;
-};
-
-class CAboutDlg : public win::CDialog {
+class CAboutDlg : public win::CDialogSK {
  public:
-  explicit CAboutDlg(const AboutTexts& texts);
+  CAboutDlg();
 
  protected:
   void DoDataExchange() override;
   BOOL OnInitDialog() override;
 
  private:
-  const AboutTexts& texts_;
-  win::CWindow maker_;
-  win::CWindow product_;
-  win::CWindow copyright_;
+  win::CStatic maker_;
+  win::CStatic product_;
+  win::CStatic copyright_;
 };
 
 }  // namespace fennow

@@ -20,9 +20,9 @@ static_assert(sizeof(kTip) <= sizeof(NOTIFYICONDATAW::szTip));
 
 }  // namespace
 
-CTrayIcon::CTrayIcon() : taskbarCreated_(::RegisterWindowMessageW(L"TaskbarCreated")) {}
+TrayIcon::TrayIcon() : taskbarCreated_(::RegisterWindowMessageW(L"TaskbarCreated")) {}
 
-bool CTrayIcon::Add(HWND owner, HICON icon) {
+bool TrayIcon::Add(HWND owner, HICON icon) {
   record_ = {};
   record_.cbSize = sizeof(record_);
   record_.hWnd = owner;
@@ -38,13 +38,13 @@ bool CTrayIcon::Add(HWND owner, HICON icon) {
   return inTray_;
 }
 
-void CTrayIcon::Delete() {
+void TrayIcon::Delete() {
   if (!inTray_) return;
   ::Shell_NotifyIconW(NIM_DELETE, &record_);
   inTray_ = false;
 }
 
-bool CTrayIcon::OnTaskbarCreated(UINT msg) {
+bool TrayIcon::OnTaskbarCreated(UINT msg) {
   if (msg != taskbarCreated_) return false;
   if (inTray_) ::Shell_NotifyIconW(NIM_ADD, &record_);
   return true;

@@ -8,11 +8,11 @@
 
 namespace fennow {
 
-class CTrayIcon {
+class TrayIcon {
  public:
   static constexpr UINT kIconId = 1;
 
-  CTrayIcon();
+  TrayIcon();
 
   // Fills the record for the owner window and its icon and adds the icon to the tray. False when
   // the shell refused it.

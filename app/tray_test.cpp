@@ -6,42 +6,15 @@
 
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
+#include "app/tray_test_support.h"
 #include "res/resource.h"
 
 namespace fennow {
 namespace {
 
-// Whether the shell's tray holds the icon (owner, id): a modification that changes nothing
-// succeeds only for an icon that is there.
-bool InTray(HWND owner, UINT id = CTrayIcon::kIconId) {
-  NOTIFYICONDATAW probe{};
-  probe.cbSize = sizeof(probe);
-  probe.hWnd = owner;
-  probe.uID = id;
-  return ::Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
-}
-
-struct MenuItem {
-  UINT id;
-  bool separator;
-  std::wstring text;
-  bool operator==(const MenuItem&) const = default;
-};
-
-std::vector<MenuItem> ReadMenu(HMENU menu) {
-  std::vector<MenuItem> items;
-  for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
-    wchar_t text[64] = L"";
-    MENUITEMINFOW info{};
-    info.cbSize = sizeof(info);
-    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
-    info.dwTypeData = text;
-    info.cch = std::size(text);
-    ::GetMenuItemInfoW(menu, i, TRUE, &info);
-    items.push_back({info.wID, (info.fType & MFT_SEPARATOR) != 0, text});
-  }
-  return items;
-}
+using test::InTray;
+using test::MenuItem;
+using test::ReadMenu;
 
 // A hidden top-level window that owns the icon and the menu. While the menu is tracked it reads
 // the pop-up and then sends the keys of keysInMenu to the menu (none: the menu is dismissed).
@@ -108,7 +81,7 @@ class OwnerWindow {
 TEST(TrayIcon, AddsTheRecordToTheTrayAndDeletesIt) {
   OwnerWindow owner;
   HICON icon = ::LoadIconW(nullptr, IDI_APPLICATION);
-  CTrayIcon tray;
+  TrayIcon tray;
   ASSERT_TRUE(tray.Add(owner, icon));
   const NOTIFYICONDATAW& record = tray.Record();
   EXPECT_EQ(record.cbSize, sizeof(NOTIFYICONDATAW));
@@ -126,7 +99,7 @@ TEST(TrayIcon, AddsTheRecordToTheTrayAndDeletesIt) {
 
 TEST(TrayIcon, ComesBackWhenTheTaskbarIsCreatedAgainButNotAfterDelete) {
   OwnerWindow owner;
-  CTrayIcon tray;
+  TrayIcon tray;
   ASSERT_TRUE(tray.Add(owner, ::LoadIconW(nullptr, IDI_APPLICATION)));
   const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
 
@@ -168,9 +141,7 @@ TEST(TrayMenu, ShowsTheLanguageTextsInResourceOrderWithSeparators) {
   ASSERT_TRUE(ShowTrayMenu(owner, {200, 300}, L"Beenden", L"Über", L"Hilfe"));
   ASSERT_EQ(owner.menusShown, 1);
   const std::vector<MenuItem> expected = {
-      {IDM_HELP, false, L"Hilfe"}, {0, true, L""}, {IDM_EXIT, false, L"Beenden"}, {0, true, L""},
-      {IDM_ABOUT, false, L"Über"},
-  };
+      {IDM_HELP, L"Hilfe"}, {0, L""}, {IDM_EXIT, L"Beenden"}, {0, L""}, {IDM_ABOUT, L"Über"}};
   EXPECT_EQ(owner.shownItems, expected);
   // Dismissed without a choice: no command, and the menu is gone.
   owner.Pump();

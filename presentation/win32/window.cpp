@@ -15,20 +15,68 @@ std::wstring CWindow::GetWindowText() const {
   return text;
 }
 
+CSubclassWindow::~CSubclassWindow() { Unsubclass(); }
+
+bool CSubclassWindow::SubclassDlgItem(int id, HWND parent) {
+  HWND control = ::GetDlgItem(parent, id);
+  if (control == nullptr) return false;
+  Unsubclass();
+  if (!::SetWindowSubclass(control, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this))) {
+    return false;
+  }
+  hwnd_ = control;
+  return true;
+}
+
+void CSubclassWindow::Unsubclass() {
+  if (hwnd_ != nullptr) ::RemoveWindowSubclass(hwnd_, SubclassProc, 0);
+  hwnd_ = nullptr;
+}
+
+LRESULT CSubclassWindow::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
+  return Default(msg, wparam, lparam);
+}
+
+LRESULT CSubclassWindow::Default(UINT msg, WPARAM wparam, LPARAM lparam) const {
+  return ::DefSubclassProc(hwnd_, msg, wparam, lparam);
+}
+
+LRESULT CALLBACK CSubclassWindow::SubclassProc(HWND, UINT msg, WPARAM wparam, LPARAM lparam,
+                                               UINT_PTR, DWORD_PTR self) {
+  auto* window = reinterpret_cast<CSubclassWindow*>(self);
+  const LRESULT result = window->WindowProc(msg, wparam, lparam);
+  // The control is gone: the object no longer refers to it.
+  if (msg == WM_NCDESTROY) window->Unsubclass();
+  return result;
+}
+
 INT_PTR CDialog::DoModal() {
   // As a modal dialog should, it disables its owner for its lifetime; without a parent that is
   // the main window, unless this dialog is the main window itself.
   HWND owner = parent_ ? parent_ : MainWindow();
   const bool disableOwner = owner && ::IsWindowEnabled(owner);
+  if (!Create(owner)) return -1;
+  HWND hwnd = hwnd_;
+  // A modal dialog shows whether or not its template says visible.
+  if (!::IsWindowVisible(hwnd)) ::ShowWindow(hwnd, SW_SHOWNORMAL);
+  if (disableOwner) ::EnableWindow(owner, FALSE);
+  const INT_PTR result = RunModalLoop();
+  // Re-enable the owner before the dialog goes, so activation returns to it.
+  if (disableOwner) ::EnableWindow(owner, TRUE);
+  if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);
+  hwnd_ = nullptr;
+  return result;
+}
+
+bool CDialog::Create(HWND owner) {
   ended_ = false;
   result_ = -1;
-  HWND hwnd = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId_),
-                                   owner, DialogProc, reinterpret_cast<LPARAM>(this));
-  if (hwnd == nullptr) return -1;
-  // As the platform's modal dialogs do, show it even when its template is not visible.
-  if (!ended_ && !::IsWindowVisible(hwnd)) ::ShowWindow(hwnd, SW_SHOWNORMAL);
-  if (disableOwner) ::EnableWindow(owner, FALSE);
+  return ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId_), owner,
+                              DialogProc, reinterpret_cast<LPARAM>(this)) != nullptr;
+}
 
+INT_PTR CDialog::RunModalLoop() {
+  HWND hwnd = hwnd_;
   MSG msg;
   while (!ended_ && ::IsWindow(hwnd)) {
     const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
@@ -42,10 +90,6 @@ INT_PTR CDialog::DoModal() {
       ::DispatchMessageW(&msg);
     }
   }
-  // Re-enable the owner before the dialog goes, so activation returns to it.
-  if (disableOwner) ::EnableWindow(owner, TRUE);
-  if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);
-  hwnd_ = nullptr;
   return result_;
 }
 
@@ -81,6 +125,13 @@ INT_PTR CDialog::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
       return OnCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam)) ? TRUE
                                                                                        : FALSE;
+    case WM_DRAWITEM: {
+      // An owner-drawn control draws itself: hand the request back to it.
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (item->CtlType == ODT_MENU || item->hwndItem == nullptr) return FALSE;
+      return ::SendMessageW(item->hwndItem, kReflectBase + WM_DRAWITEM, wparam, lparam) ? TRUE
+                                                                                        : FALSE;
+    }
   }
   return FALSE;
 }

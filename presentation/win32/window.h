@@ -2,7 +2,10 @@
 // The thin window layer: a non-owning HWND wrapper and a dialog base with its own modal loop and
 // one message dispatch.
 
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>  // after windows.h, which it needs
+// clang-format on
 
 #include <string>
 
@@ -53,9 +56,39 @@ class CWindow {
     return ::SetTimer(hwnd_, id, milliseconds, nullptr);
   }
   bool KillTimer(UINT_PTR id) const { return ::KillTimer(hwnd_, id) != FALSE; }
+  HMENU GetSystemMenu() const { return ::GetSystemMenu(hwnd_, FALSE); }
+  // A message box owned by this window (none for a null one).
+  int MessageBox(const std::wstring& text, const std::wstring& caption, UINT type) const {
+    return ::MessageBoxW(hwnd_, text.c_str(), caption.c_str(), type);
+  }
 
  protected:
   HWND hwnd_ = nullptr;
+};
+
+// A control of a dialog whose messages pass through WindowProc first (the platform's subclassing).
+// The dialog reflects owner-draw requests to the control as kReflectBase + WM_DRAWITEM.
+inline constexpr UINT kReflectBase = 0x2000;
+
+class CSubclassWindow : public CWindow {
+ public:
+  CSubclassWindow() = default;
+  virtual ~CSubclassWindow();
+  CSubclassWindow(const CSubclassWindow&) = delete;
+  CSubclassWindow& operator=(const CSubclassWindow&) = delete;
+
+  // Binds the object to the dialog's control; false when there is no such control.
+  virtual bool SubclassDlgItem(int id, HWND parent);
+
+ protected:
+  virtual LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam);
+  // The control's own handling of a message.
+  LRESULT Default(UINT msg, WPARAM wparam, LPARAM lparam) const;
+
+ private:
+  static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
+                                       UINT_PTR id, DWORD_PTR self);
+  void Unsubclass();
 };
 
 // The program's main window: the default owner of dialogs constructed without a parent.
@@ -75,6 +108,11 @@ class CDialog : public CWindow {
   // Runs until EndDialog or until the window is destroyed; returns the EndDialog result, or -1.
   INT_PTR DoModal();
   void EndDialog(INT_PTR result);
+
+  // The two halves of DoModal, for a host that owns the window's life itself: Create makes the
+  // window (WM_INITDIALOG runs inside it), RunModalLoop dispatches until EndDialog or destruction.
+  bool Create(HWND owner);
+  INT_PTR RunModalLoop();
 
  protected:
   // Returns true when the message was handled and must not be dispatched. The default gives the

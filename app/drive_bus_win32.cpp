@@ -1,0 +1,10 @@
+#include "app/program.h"
+#include "driveaccess/win32/win32_drive_bus.h"
+
+namespace fennow {
+
+std::unique_ptr<DriveBus> MakeDriveBus(const std::wstring&) {
+  return std::make_unique<Win32DriveBus>();
+}
+
+}  // namespace fennow

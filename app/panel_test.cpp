@@ -1,0 +1,531 @@
+// The panel in this test's own process, on the simulated drive bus: place, controls, figures,
+// growth picture, keyboard and the no-drive path.
+
+#include <gtest/gtest.h>
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/power_saving_dlg.h"
+#include "app/program.h"
+#include "app/test_support.h"
+#include "res/resource.h"
+
+namespace fennow {
+namespace {
+
+using test::InstallDirectory;
+using test::Pump;
+
+// One drive of model code 1 whose counter follows the worked example of the savings arithmetic.
+constexpr char kWorkedExampleDrive[] =
+    "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090,5200,5200,100,160\n";
+constexpr char kNoMakersDrive[] = "[D]\nType=cdrom\nVendor=OTHER\nProduct=DVD-RW 9000\n";
+
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr int kFigureIds[] = {IDC_POWER_SAVING, IDC_REDUCE_CO2, IDC_ACC_POWER_SAVING,
+                              IDC_ACC_REDUCE_CO2};
+
+// Runs callback on this thread's timer while a modal loop (a message box, the about box) waits.
+class ThreadTimer {
+ public:
+  ThreadTimer(UINT milliseconds, TIMERPROC callback)
+      : id_(::SetTimer(nullptr, 0, milliseconds, callback)) {}
+  ~ThreadTimer() { ::KillTimer(nullptr, id_); }
+
+ private:
+  UINT_PTR id_;
+};
+
+std::vector<HWND> ThreadDialogs() {
+  std::vector<HWND> found;
+  ::EnumThreadWindows(
+      ::GetCurrentThreadId(),
+      [](HWND window, LPARAM list) -> BOOL {
+        if (test::ClassName(window) == L"#32770" && ::IsWindowVisible(window)) {
+          reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+class PanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheProgram().ledger = SavingsLedger{};
+    TheProgram().current = CurrentDrive{};
+    ::SetCursorPos(10, 1070);
+  }
+  void TearDown() override {
+    if (!panel_.IsWindow()) return;
+    panel_.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CLOSE_BUTTON, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(Item(IDC_CLOSE_BUTTON)));
+    panel_.DestroyWindow();
+  }
+  void Start(const std::string& simulatedDrives) {
+    install_.Write(L"SimDrives.ini", simulatedDrives);
+    ASSERT_TRUE(panel_.Create(nullptr));
+    Pump(100);
+  }
+  HWND Item(int id) const { return panel_.GetDlgItem(id); }
+  RECT ClientRectOf(int id) const {
+    RECT r;
+    ::GetWindowRect(Item(id), &r);
+    ::MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  std::vector<std::wstring> Figures() const {
+    std::vector<std::wstring> texts;
+    for (int id : kFigureIds) texts.push_back(win::CWindow(Item(id)).GetWindowText());
+    return texts;
+  }
+  void Cycle() { panel_.SendMessage(WM_TIMER, 0); }
+
+  InstallDirectory install_;
+  CPowerSavingDlg panel_;
+};
+
+TEST_F(PanelTest, SitsAt1620By359With256By431NoCaptionAndTheColourKey) {
+  Start(kWorkedExampleDrive);
+  RECT r;
+  panel_.GetWindowRect(&r);
+  EXPECT_EQ(r.left, 1620);
+  EXPECT_EQ(r.top, 359);
+  EXPECT_EQ(r.right - r.left, 256);
+  EXPECT_EQ(r.bottom - r.top, 431);
+  EXPECT_TRUE(panel_.IsVisible());
+  EXPECT_FALSE(panel_.GetStyle() & WS_CAPTION);
+  EXPECT_TRUE(panel_.GetExStyle() & WS_EX_LAYERED);
+  COLORREF key = 0;
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(::GetLayeredWindowAttributes(panel_, &key, &alpha, &flags));
+  EXPECT_EQ(key, RGB(201, 202, 202));
+  EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
+  // Off the controls the whole panel answers as its caption, so a press there drags it.
+  EXPECT_EQ(panel_.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(1620 + 10, 359 + 170)), HTCAPTION);
+}
+
+TEST_F(PanelTest, ControlsSitAtTheirPixelRectangles) {
+  Start(kWorkedExampleDrive);
+  struct Place {
+    int id, left, top, width, height;
+  };
+  const Place places[] = {
+      {IDC_BACKGROUND, 0, 0, 256, 432},       {IDC_MINIMIZE_BUTTON, 194, 14, 16, 16},
+      {IDC_CLOSE_BUTTON, 215, 14, 16, 16},    {IDC_LOGO, 17, 53, 131, 69},
+      {IDC_GROWTH_PICTURE, 143, 53, 92, 77},  {IDC_POWER_SAVING, 86, 188, 84, 26},
+      {IDC_REDUCE_CO2, 86, 242, 84, 26},      {IDC_ACC_POWER_SAVING, 47, 332, 123, 26},
+      {IDC_ACC_REDUCE_CO2, 47, 389, 123, 26},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.id);
+    const RECT r = ClientRectOf(p.id);
+    EXPECT_EQ(r.left, p.left);
+    EXPECT_EQ(r.top, p.top);
+    EXPECT_EQ(r.right - r.left, p.width);
+    EXPECT_EQ(r.bottom - r.top, p.height);
+  }
+  // A closed drop-down list reports the height of its selection field only.
+  const RECT list = ClientRectOf(IDC_DRIVE_LIST);
+  EXPECT_EQ(list.left, 155);
+  EXPECT_EQ(list.top, 32);
+  EXPECT_EQ(list.right - list.left, 78);
+  EXPECT_FALSE(::IsWindowEnabled(Item(IDC_LOGO)));
+}
+
+TEST_F(PanelTest, FiguresAreBlueBoldArial22EndingAtX170) {
+  Start(kWorkedExampleDrive);
+  for (int id : kFigureIds) {
+    SCOPED_TRACE(id);
+    LOGFONTW font{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(Item(id), WM_GETFONT, 0, 0)), sizeof font,
+                 &font);
+    EXPECT_STREQ(font.lfFaceName, L"Arial");
+    EXPECT_EQ(font.lfHeight, 22);
+    EXPECT_EQ(font.lfWeight, 900);
+    RECT field;
+    ::GetWindowRect(Item(id), &field);
+    const auto [first, last] = test::InkColumns(field, kBlue);
+    ASSERT_GE(first, 0) << "no blue on screen";
+    POINT end{last, 0};
+    ::ScreenToClient(panel_, &end);
+    EXPECT_GE(end.x, 163);
+    EXPECT_LT(end.x, 170);
+    EXPECT_GT(first - field.left, 20);  // "0.00" is right-aligned, well clear of the left edge
+  }
+}
+
+TEST_F(PanelTest, FiguresFollowTheWorkedExampleCycleByCycleWhileTimerZeroRuns) {
+  Start(kWorkedExampleDrive);
+  ASSERT_EQ(::SendMessageW(Item(IDC_DRIVE_LIST), CB_GETCOUNT, 0, 0), 1);
+  using Row = std::vector<std::wstring>;
+  const Row rows[] = {
+      {L"0.00", L"0.00", L"0.00", L"0.00"},  // 5000: the first reading sets the baseline
+      {L"1.67", L"1.03", L"1.67", L"1.03"},  // 5090
+      {L"3.72", L"2.29", L"3.72", L"2.29"},  // 5200
+      {L"3.72", L"2.29", L"3.72", L"2.29"},  // 5200
+      {L"0.00", L"0.00", L"3.72", L"2.29"},  // 100: the baseline resets
+      {L"1.11", L"0.68", L"4.83", L"2.97"},  // 160
+  };
+  for (std::size_t cycle = 0; cycle < std::size(rows); ++cycle) {
+    SCOPED_TRACE(cycle + 1);
+    if (cycle > 0) Cycle();
+    EXPECT_EQ(Figures(), rows[cycle]);
+    // Another timer's tick is no refresh: it would take the next counter reading.
+    panel_.SendMessage(WM_TIMER, 7);
+  }
+  // 4 h 20 min accumulated: the second stage.
+  EXPECT_TRUE(::IsWindowVisible(Item(IDC_GROWTH_PICTURE)));
+  EXPECT_EQ(win::CStatic(Item(IDC_GROWTH_PICTURE)).GetBitmap(),
+            TheProgram().bitmaps.ByResource(156));
+  EXPECT_TRUE(panel_.KillTimer(0)) << "the refresh timer runs with a drive";
+}
+
+TEST_F(PanelTest, EveryFigureShowsItsOwnValueWithTwoDecimals) {
+  Start(kWorkedExampleDrive);
+  LedgerEntry entry;
+  entry.currentWh = 0.5;
+  entry.currentCo2 = 7;
+  entry.accumulated.wh = 1234567.891;
+  entry.accumulated.co2 = 0.004;
+  panel_.UpdateDisplay(1, entry);
+  EXPECT_EQ(Figures(), (std::vector<std::wstring>{L"0.50", L"7.00", L"1234567.89", L"0.00"}));
+}
+
+// Counts the paints of the windows it watches.
+std::map<HWND, int> g_paints;
+LRESULT CALLBACK CountPaints(HWND window, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                             DWORD_PTR) {
+  if (msg == WM_PAINT) ++g_paints[window];
+  return ::DefSubclassProc(window, msg, wparam, lparam);
+}
+
+// The pixels the screen shows for a control.
+std::vector<COLORREF> OnScreen(HWND control) {
+  RECT r;
+  ::GetWindowRect(control, &r);
+  std::vector<COLORREF> pixels;
+  HDC screen = ::GetDC(nullptr);
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) pixels.push_back(::GetPixel(screen, x, y));
+  }
+  ::ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+TEST_F(PanelTest, EveryFigureIsRepaintedOnScreenWithItsNewTextWhenTheSelectionChanges) {
+  Start(kWorkedExampleDrive);
+  // The list opened and closed once, as a user looks through it.
+  ::SendMessageW(Item(IDC_DRIVE_LIST), CB_SHOWDROPDOWN, TRUE, 0);
+  Pump(100);
+  ::SendMessageW(Item(IDC_DRIVE_LIST), CB_SHOWDROPDOWN, FALSE, 0);
+  Pump(100);
+  std::vector<std::vector<COLORREF>> before;
+  for (int id : kFigureIds) before.push_back(OnScreen(Item(id)));
+  panel_.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_DRIVE_LIST, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(Item(IDC_DRIVE_LIST)));
+  Pump(200);
+  ASSERT_EQ(Figures(), (std::vector<std::wstring>{L"1.67", L"1.03", L"1.67", L"1.03"}));
+  for (std::size_t i = 0; i < std::size(kFigureIds); ++i) {
+    EXPECT_NE(OnScreen(Item(kFigureIds[i])), before[i]) << kFigureIds[i] << " still shows 0.00";
+  }
+}
+
+TEST_F(PanelTest, GrowthPictureShowsTheStageOfTheAccumulatedTime) {
+  Start(kWorkedExampleDrive);
+  struct Case {
+    int days, hours, minutes;
+    int bitmap;  // 0: hidden
+  };
+  const Case cases[] = {
+      {0, 0, 25, 0},   {0, 0, 26, 155}, {0, 0, 50, 155},   {0, 0, 51, 156},
+      {1, 6, 0, 156},  {0, 30, 1, 157}, {0, 0, 3000, 157}, {10, 0, 0, 164},
+      {10, 0, 1, 165}, {0, 0, 0, 0},    {0, 0, -1, 165},   {-1, 0, 0, 165},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.days << " d " << c.hours << " h " << c.minutes << " min");
+    LedgerEntry entry;
+    entry.accumulated = {c.days, c.hours, c.minutes, 0.0, 0.0};
+    panel_.UpdateDisplay(1, entry);
+    HWND picture = Item(IDC_GROWTH_PICTURE);
+    EXPECT_EQ(::IsWindowVisible(picture) != FALSE, c.bitmap != 0);
+    if (c.bitmap != 0) {
+      EXPECT_EQ(win::CStatic(picture).GetBitmap(), TheProgram().bitmaps.ByResource(c.bitmap));
+    }
+  }
+}
+
+TEST_F(PanelTest, UpdateDisplayRepaintsTheFiguresAndTheTreeButNotTheRestOfThePanel) {
+  Start(kWorkedExampleDrive);
+  // The logo is left out: its right edge (148) reaches into the tree's rectangle (from 143).
+  const int repainted[] = {IDC_POWER_SAVING, IDC_REDUCE_CO2, IDC_ACC_POWER_SAVING,
+                           IDC_ACC_REDUCE_CO2, IDC_GROWTH_PICTURE};
+  const int untouched[] = {IDC_MINIMIZE_BUTTON, IDC_CLOSE_BUTTON, IDC_DRIVE_LIST};
+  for (int id : repainted) ::SetWindowSubclass(Item(id), CountPaints, 1, 0);
+  for (int id : untouched) ::SetWindowSubclass(Item(id), CountPaints, 1, 0);
+  g_paints.clear();
+  LedgerEntry entry;
+  entry.accumulated.minutes = 100;
+  panel_.UpdateDisplay(1, entry);  // repaints at once, before returning
+  for (int id : repainted) EXPECT_GE(g_paints[Item(id)], 1) << id;
+  for (int id : untouched) EXPECT_EQ(g_paints[Item(id)], 0) << id;
+  for (int id : repainted) ::RemoveWindowSubclass(Item(id), CountPaints, 1);
+  for (int id : untouched) ::RemoveWindowSubclass(Item(id), CountPaints, 1);
+}
+
+CPowerSavingDlg* g_panel = nullptr;
+
+TEST_F(PanelTest, EnterAndEscapeDoNotEndThePanel) {
+  Start(kWorkedExampleDrive);
+  ::SetFocus(Item(IDC_DRIVE_LIST));
+  for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
+    ::PostMessageW(::GetFocus(), WM_KEYDOWN, key, 1);
+    ::PostMessageW(::GetFocus(), WM_KEYUP, key, 0xC0000001);
+  }
+  g_panel = &panel_;
+  ThreadTimer ending(300, [](HWND, UINT, UINT_PTR, DWORD) { g_panel->EndDialog(4242); });
+  EXPECT_EQ(panel_.RunModalLoop(), 4242) << "the keys ended the panel";
+  EXPECT_EQ(Figures()[0], L"0.00");
+}
+
+struct SeenBox {
+  HWND owner;
+  std::wstring caption, text;
+  bool ownerEnabled;
+};
+std::vector<SeenBox> g_boxes;
+
+TEST_F(PanelTest, WithoutADriveTheMessageShowsOnceAndNoTimerRuns) {
+  g_boxes.clear();
+  {
+    // The message comes while the panel initialises: answer it from inside its own loop.
+    ThreadTimer answer(50, [](HWND, UINT, UINT_PTR, DWORD) {
+      for (HWND box : ThreadDialogs()) {
+        if (win::CWindow(box).GetWindowText() == L"KIVO Fennow") continue;  // the panel
+        g_boxes.push_back({::GetWindow(box, GW_OWNER), win::CWindow(box).GetWindowText(),
+                           win::CWindow(::GetDlgItem(box, 0xFFFF)).GetWindowText(),
+                           ::IsWindowEnabled(::GetWindow(box, GW_OWNER)) != FALSE});
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+      }
+    });
+    Start(kNoMakersDrive);
+    Pump(300);
+  }
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text, L"No KIVO Drive is active !");
+  EXPECT_EQ(g_boxes[0].caption, L"panel_test");  // the executable's base name
+  EXPECT_EQ(g_boxes[0].owner, static_cast<HWND>(panel_));
+
+  EXPECT_FALSE(panel_.KillTimer(0)) << "a refresh timer was started";
+  EXPECT_EQ(::SendMessageW(Item(IDC_DRIVE_LIST), CB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(Figures(), (std::vector<std::wstring>(4, L"0.00")));
+  EXPECT_FALSE(::IsWindowVisible(Item(IDC_GROWTH_PICTURE)));
+  EXPECT_FALSE(TheProgram().ledger[1].firstReading);
+  EXPECT_TRUE(panel_.IsVisible());
+}
+
+// The text of each tool, by the window it belongs to, over all tooltips of this thread.
+std::map<HWND, std::wstring> ToolTexts() {
+  std::map<HWND, std::wstring> texts;
+  ::EnumThreadWindows(
+      ::GetCurrentThreadId(),
+      [](HWND window, LPARAM param) -> BOOL {
+        if (test::ClassName(window) != TOOLTIPS_CLASSW) return TRUE;
+        auto& found = *reinterpret_cast<std::map<HWND, std::wstring>*>(param);
+        const int tools = static_cast<int>(::SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0));
+        for (int i = 0; i < tools; ++i) {
+          wchar_t text[256] = L"";
+          TOOLINFOW tool{};
+          tool.cbSize = TTTOOLINFOW_V2_SIZE;
+          tool.lpszText = text;
+          ::SendMessageW(window, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&tool));
+          found[reinterpret_cast<HWND>(tool.uId)] = text;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+// A language file as the platform's profile reader takes non-ASCII text: UTF-16 with its mark.
+std::string Utf16File(const std::wstring& text) {
+  std::string bytes = "\xFF\xFE";
+  for (wchar_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+
+TEST_F(PanelTest, TextsOfTheInstalledLanguageReachTheTooltipsAndTheNoDriveMessage) {
+  install_.Write(L"language.ini", Utf16File(L"[1033]\r\nA000=Verkleinern\r\nA001=Schlie\u00DFen\r\n"
+                                            L"A004=Kein KIVO-Laufwerk aktiv!\r\n"));
+  g_boxes.clear();
+  {
+    ThreadTimer answer(50, [](HWND, UINT, UINT_PTR, DWORD) {
+      for (HWND box : ThreadDialogs()) {
+        if (win::CWindow(box).GetWindowText() == L"KIVO Fennow") continue;
+        g_boxes.push_back({::GetWindow(box, GW_OWNER), win::CWindow(box).GetWindowText(),
+                           win::CWindow(::GetDlgItem(box, 0xFFFF)).GetWindowText(), false});
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+      }
+    });
+    Start(kNoMakersDrive);
+  }
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text, L"Kein KIVO-Laufwerk aktiv!");
+  std::map<HWND, std::wstring> texts = ToolTexts();
+  EXPECT_EQ(texts[Item(IDC_MINIMIZE_BUTTON)], L"Verkleinern");
+  EXPECT_EQ(texts[Item(IDC_CLOSE_BUTTON)], L"Schlie\u00DFen");
+}
+
+TEST_F(PanelTest, SystemMenuEndsWithAboutWhichOpensTheAboutBoxOverTheDisabledPanel) {
+  Start(kWorkedExampleDrive);
+  HMENU menu = ::GetSystemMenu(panel_, FALSE);
+  const int count = ::GetMenuItemCount(menu);
+  ASSERT_GE(count, 2);
+  EXPECT_EQ(::GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_ABOUTBOX));
+  wchar_t text[64] = L"";
+  ::GetMenuStringW(menu, count - 1, text, 64, MF_BYPOSITION);
+  EXPECT_STREQ(text, L"About KIVO Fennow");
+  EXPECT_TRUE(::GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR);
+
+  g_boxes.clear();
+  g_panel = &panel_;
+  ThreadTimer answer(100, [](HWND, UINT, UINT_PTR, DWORD) {
+    for (HWND box : ThreadDialogs()) {
+      if (box == *g_panel) continue;
+      g_boxes.push_back({::GetWindow(box, GW_OWNER), win::CWindow(box).GetWindowText(),
+                         win::CWindow(::GetDlgItem(box, IDC_ABOUT_MAKER)).GetWindowText() + L"|" +
+                             win::CWindow(::GetDlgItem(box, IDC_ABOUT_PRODUCT)).GetWindowText() +
+                             L"|" +
+                             win::CWindow(::GetDlgItem(box, IDC_ABOUT_VERSION)).GetWindowText(),
+                         ::IsWindowEnabled(*g_panel) != FALSE});
+      ::PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }
+  });
+  panel_.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX | 0x3);  // the low four bits are the system's
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].caption, L"");
+  EXPECT_EQ(g_boxes[0].text, L"KIVO _ Optical Storage|Fennow|1.01.55");
+  EXPECT_EQ(g_boxes[0].owner, static_cast<HWND>(panel_));
+  EXPECT_FALSE(g_boxes[0].ownerEnabled) << "the panel takes input while the about box is open";
+  EXPECT_TRUE(::IsWindowEnabled(panel_));
+}
+
+// Whether the shell still has the panel's tray icon: only an existing icon can be modified.
+bool HasTrayIcon(HWND panel) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = panel;
+  data.uID = 1;
+  return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+TEST_F(PanelTest, CloseButtonTakesTheTrayIconAlongAndEndsTheRunWithCancel) {
+  Start(kWorkedExampleDrive);
+  EXPECT_TRUE(HasTrayIcon(panel_));
+  g_panel = &panel_;
+  ThreadTimer click(100, [](HWND, UINT, UINT_PTR, DWORD) {
+    ::PostMessageW(*g_panel, WM_COMMAND, MAKEWPARAM(IDC_CLOSE_BUTTON, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(g_panel->GetDlgItem(IDC_CLOSE_BUTTON)));
+  });
+  EXPECT_EQ(panel_.RunModalLoop(), IDCANCEL);
+  EXPECT_FALSE(HasTrayIcon(panel_));
+}
+
+TEST_F(PanelTest, ApplicationIconIsTheBigSmallAndDragIcon) {
+  Start(kWorkedExampleDrive);
+  const LRESULT big = panel_.SendMessage(WM_GETICON, ICON_BIG);
+  ASSERT_NE(big, 0);
+  EXPECT_EQ(panel_.SendMessage(WM_GETICON, ICON_SMALL), big);
+  EXPECT_EQ(panel_.SendMessage(WM_QUERYDRAGICON), big);
+}
+
+TEST_F(PanelTest, MinimizeAndCloseButtonsCarryTheirTooltipsAndTheLogoNone) {
+  Start(kWorkedExampleDrive);
+  std::map<HWND, std::wstring> texts = ToolTexts();
+  EXPECT_EQ(texts[Item(IDC_MINIMIZE_BUTTON)], L"Minimize");
+  EXPECT_EQ(texts[Item(IDC_CLOSE_BUTTON)], L"Close");
+  EXPECT_EQ(texts.count(Item(IDC_LOGO)), 0u);
+}
+
+// Every pixel of a picture as the screen shows it at a client point of the panel.
+void ExpectOnScreenAsDrawn(HWND panel, HBITMAP picture, int left, int top, const char* what) {
+  BITMAP info{};
+  ASSERT_TRUE(::GetObjectW(picture, sizeof info, &info)) << what;
+  POINT origin{left, top};
+  ::ClientToScreen(panel, &origin);
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  HGDIOBJ old = ::SelectObject(memory, picture);
+  int differing = 0;
+  for (int y = 0; y < info.bmHeight; ++y) {
+    for (int x = 0; x < info.bmWidth; ++x) {
+      if (::GetPixel(screen, origin.x + x, origin.y + y) != ::GetPixel(memory, x, y)) ++differing;
+    }
+  }
+  ::SelectObject(memory, old);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  EXPECT_EQ(differing, 0) << what << ": pixels that differ from the picture";
+}
+
+TEST_F(PanelTest, ButtonsLogoAndTreeShowTheirPicturesUnchangedOverTheBackground) {
+  Start(kWorkedExampleDrive);
+  LedgerEntry entry;
+  entry.accumulated.minutes = 30;
+  panel_.UpdateDisplay(1, entry);
+  Pump(100);
+  const BitmapSet& bitmaps = TheProgram().bitmaps;
+  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_MINIMIZE), 194, 14, "minimize at rest");
+  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_CLOSE), 215, 14, "close at rest");
+  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_LOGO), 17, 53, "logo, not greyed");
+  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_STAGE1), 143, 53, "tree");
+
+  POINT over{194 + 8, 14 + 8};
+  ::ClientToScreen(panel_, &over);
+  ::SetCursorPos(over.x, over.y);
+  Pump(200);
+  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_MINIMIZE_HOT), 194, 14, "minimize hot");
+  ::SetCursorPos(10, 1070);
+  Pump(200);
+  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_MINIMIZE), 194, 14, "minimize again");
+}
+
+// A backdrop of a known colour under the panel: the surround's keyed pixels show it, the card
+// shows its own green.
+TEST_F(PanelTest, ScreenShowsWhatLiesUnderTheSurroundAndTheCardsGreenInside) {
+  constexpr COLORREF kBackdrop = RGB(250, 20, 10);
+  HBRUSH brush = ::CreateSolidBrush(kBackdrop);
+  WNDCLASSW backdropClass{};
+  backdropClass.lpfnWndProc = ::DefWindowProcW;
+  backdropClass.hInstance = ::GetModuleHandleW(nullptr);
+  backdropClass.hbrBackground = brush;
+  backdropClass.lpszClassName = L"FennowTestBackdrop";
+  ::RegisterClassW(&backdropClass);
+  HWND backdrop =
+      ::CreateWindowExW(0, backdropClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 1600, 340, 300,
+                        480, nullptr, nullptr, backdropClass.hInstance, nullptr);
+  Pump(100);
+  ASSERT_EQ(test::ScreenPixel(1622, 361), kBackdrop);
+
+  Start(kWorkedExampleDrive);
+  Pump(200);
+  EXPECT_EQ(test::ScreenPixel(1620 + 2, 359 + 2), kBackdrop) << "surround corner";
+  EXPECT_EQ(test::ScreenPixel(1620 + 10, 359 + 170), RGB(171, 200, 55)) << "card";
+  ::DestroyWindow(backdrop);
+  ::UnregisterClassW(backdropClass.lpszClassName, backdropClass.hInstance);
+  ::DeleteObject(brush);
+}
+
+}  // namespace
+}  // namespace fennow

@@ -1,0 +1,65 @@
+#include "app/power_saving_app.h"
+
+#include <vector>
+
+#include "app/power_saving_dlg.h"
+#include "presentation/win32/window.h"
+
+namespace fennow {
+namespace {
+
+std::wstring ExecutableBaseName() {
+  std::vector<wchar_t> path(MAX_PATH);
+  DWORD length;
+  while ((length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
+         path.size()) {
+    path.resize(path.size() * 2);
+  }
+  std::wstring name(path.data(), length);
+  name.erase(0, name.find_last_of(L"\\/") + 1);  // npos + 1 == 0: no directory
+  const std::size_t dot = name.find_last_of(L'.');
+  if (dot != std::wstring::npos) name.erase(dot);
+  return name;
+}
+
+// Finds the running copy's panel by its property, restores it from the tray and raises it with
+// whatever pop-up it last had active.
+void RaiseRunningCopy(const std::wstring& instanceName) {
+  HWND window = ::GetWindow(::GetDesktopWindow(), GW_CHILD);
+  for (;; window = ::GetWindow(window, GW_HWNDNEXT)) {
+    if (!::IsWindow(window)) return;  // not created yet, or already ending
+    if (::GetPropW(window, instanceName.c_str()) != nullptr) break;
+  }
+  if (::IsIconic(window)) ::ShowWindow(window, SW_RESTORE);
+  ::SetForegroundWindow(window);
+  ::SetForegroundWindow(::GetLastActivePopup(window));
+}
+
+CPowerSavingApp theApp;
+
+}  // namespace
+
+CPowerSavingApp& TheApp() { return theApp; }
+
+CPowerSavingApp::CPowerSavingApp() : instanceName_(ExecutableBaseName()) {}
+
+BOOL CPowerSavingApp::InitInstance() {
+  // Private to the signed-in user: no namespace prefix. Nobody waits on it; it lives as long as
+  // the process does.
+  ::SetLastError(ERROR_SUCCESS);
+  HANDLE marker = ::CreateSemaphoreW(nullptr, 1, 1, instanceName_.c_str());
+  if (marker != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+    ::CloseHandle(marker);
+    RaiseRunningCopy(instanceName_);
+    return FALSE;
+  }
+  CPowerSavingDlg panel;
+  panel.DoModal();
+  return FALSE;
+}
+
+int AppMessageBox(const std::wstring& text, UINT type) {
+  return win::CWindow(win::MainWindow()).MessageBox(text, theApp.AppTitle(), type);
+}
+
+}  // namespace fennow

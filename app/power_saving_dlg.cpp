@@ -1,0 +1,363 @@
+#include "app/power_saving_dlg.h"
+
+#include <algorithm>
+
+#include "app/about_dlg.h"
+#include "app/help.h"
+#include "app/power_saving_app.h"
+#include "app/program.h"
+#include "app/tray_menu.h"
+#include "presentation/display_rules.h"
+#include "presentation/win32/localization_win32.h"
+#include "res/resource.h"
+
+namespace fennow {
+namespace {
+
+constexpr UINT_PTR kRefreshTimer = 0;
+constexpr UINT kRefreshMilliseconds = 1'800'000;  // 30 minutes
+constexpr COLORREF kButtonKey = RGB(255, 0, 255);
+constexpr COLORREF kFigureColour = RGB(0, 0, 255);
+constexpr int kPanelWidth = 256;
+constexpr int kPanelHeight = 431;  // one row less than the background picture
+constexpr int kBackgroundHeight = 432;
+
+// Bitmap set slots.
+constexpr int kBackgroundSlot = 0;
+constexpr int kMinimizeSlot = 11;
+constexpr int kCloseSlot = 12;
+constexpr int kLogoSlot = 13;
+constexpr int kMinimizeHotSlot = 14;
+constexpr int kCloseHotSlot = 15;
+
+HBITMAP LoadBitmapFile(const std::wstring& path) {
+  return static_cast<HBITMAP>(::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                                           LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+}
+
+void MoveTo(const win::CWindow& control, const RECT& r) {
+  control.MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+}  // namespace
+
+CPowerSavingDlg::CPowerSavingDlg(HWND parent)
+    : CDialogSK(IDD_FENNOW_DIALOG, parent),
+      icon_(static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr),
+                                            MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 0, 0,
+                                            LR_DEFAULTSIZE | LR_SHARED))),
+      transparencyKey_(RGB(201, 202, 202)) {}
+
+CPowerSavingDlg::~CPowerSavingDlg() {
+  if (skinFile_ != nullptr) ::DeleteObject(skinFile_);
+  if (logoFile_ != nullptr) ::DeleteObject(logoFile_);
+}
+
+void CPowerSavingDlg::DoDataExchange() {
+  growthPicture_.Attach(GetDlgItem(IDC_GROWTH_PICTURE));
+  logo_.SubclassDlgItem(IDC_LOGO, hwnd_);
+  minimize_.SubclassDlgItem(IDC_MINIMIZE_BUTTON, hwnd_);
+  close_.SubclassDlgItem(IDC_CLOSE_BUTTON, hwnd_);
+  driveList_.Attach(GetDlgItem(IDC_DRIVE_LIST));
+  accReduceCo2_.SubclassDlgItem(IDC_ACC_REDUCE_CO2, hwnd_);
+  reduceCo2_.SubclassDlgItem(IDC_REDUCE_CO2, hwnd_);
+  powerSaving_.SubclassDlgItem(IDC_POWER_SAVING, hwnd_);
+  accPowerSaving_.SubclassDlgItem(IDC_ACC_POWER_SAVING, hwnd_);
+  background_.Attach(GetDlgItem(IDC_BACKGROUND));
+}
+
+bool CPowerSavingDlg::PreTranslateMessage(MSG& msg) {
+  // Enter, Escape and Space go straight to the focused control: the keyboard never reaches the
+  // dialog's OK or cancel path, so it cannot end the panel.
+  if (msg.message == WM_KEYDOWN &&
+      (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE || msg.wParam == VK_SPACE)) {
+    return false;
+  }
+  return CDialogSK::PreTranslateMessage(msg);
+}
+
+BOOL CPowerSavingDlg::OnInitDialog() {
+  Program& program = TheProgram();
+  CDialogSK::OnInitDialog();
+  program.driveList = &driveList_;
+  program.ledger.SetFirstReadingFlags(true);
+  AppendAboutToSystemMenu();
+  SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+  SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  program.bitmaps.Load(::GetModuleHandleW(nullptr));
+  PlaceWindow();
+  ReadSettings();
+  ShowBackground();
+  SetUpButtons();
+  SetUpPicturesAndFields();
+
+  if (!trayIcon_.Add(hwnd_, icon_)) {
+    MessageBox(L"Unable to Set Tary Icon", TheApp().AppTitle(), MB_OK);
+    // Nothing more to set up: the panel is gone and the program ends.
+    DestroyWindow();
+    return TRUE;
+  }
+
+  program.ConnectDrives(installDirectory_);
+  RunRefreshCycle();
+  if (program.current.modelCode != 0) {
+    SetTimer(kRefreshTimer, kRefreshMilliseconds);
+  } else {
+    // Without a drive the list stays empty, so no cycle can run again: no timer.
+    program.ledger.SetFirstReadingFlags(false);
+    AppMessageBox(texts_.noDriveMessage, MB_OK | MB_ICONEXCLAMATION);
+  }
+  return TRUE;
+}
+
+void CPowerSavingDlg::AppendAboutToSystemMenu() {
+  win::CMenu systemMenu(GetSystemMenu());
+  if (systemMenu == nullptr) return;
+  wchar_t* text = nullptr;  // points into the resource; not terminated
+  const int length = ::LoadStringW(::GetModuleHandleW(nullptr), IDS_ABOUTBOX,
+                                   reinterpret_cast<wchar_t*>(&text), 0);
+  if (length <= 0) return;
+  const std::wstring about(text, static_cast<std::size_t>(length));
+  systemMenu.AppendMenu(MF_SEPARATOR);
+  systemMenu.AppendMenu(MF_STRING, IDM_ABOUTBOX, about.c_str());
+}
+
+void CPowerSavingDlg::PlaceWindow() {
+  const int x = std::max(::GetSystemMetrics(SM_CXSCREEN) - 300, 0);
+  const int y = std::max(::GetSystemMetrics(SM_CYSCREEN) / 2 - 181, 0);
+  // The background is the first window painted, so that every control paints over it; it takes
+  // no mouse input, which passes to the controls and the panel underneath.
+  background_.SetWindowPos(HWND_TOP, 0, 0, kPanelWidth, kBackgroundHeight, SWP_NOACTIVATE);
+  background_.InvalidateRect(nullptr, true);
+  SetWindowPos(nullptr, x, y, kPanelWidth, kPanelHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetStyle(GetStyle() & ~static_cast<LONG_PTR>(WS_CAPTION));
+  SetWindowPos(nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  SetTransparentColor(transparencyKey_, true);
+}
+
+void CPowerSavingDlg::ReadSettings() {
+  RegistryInstallKey key;
+  InstallInfo info = ReadInstallInfo(key);
+  SystemCurrentDirectory currentDirectory;
+  info.installDirectory = CompleteInstallDirectory(info.installDirectory, currentDirectory);
+  installDirectory_ = info.installDirectory;
+  languageId_ = info.languageIdentifier;
+  PrivateProfileReader languageFile;
+  texts_ = LoadLanguageTexts(languageFile, info);
+  TheProgram().about = {texts_.aboutMaker, texts_.aboutProduct, texts_.aboutCopyright};
+}
+
+void CPowerSavingDlg::ShowBackground() {
+  skinFile_ = LoadBitmapFile(installDirectory_ + L"Picture\\base.bmp");
+  background_.SetBitmap(skinFile_ != nullptr ? skinFile_ : TheProgram().bitmaps[kBackgroundSlot]);
+}
+
+void CPowerSavingDlg::SetUpButtons() {
+  const BitmapSet& bitmaps = TheProgram().bitmaps;
+  struct PictureButton {
+    win::CButtonST& button;
+    int x, y;
+    int hotSlot, restSlot;
+    const std::wstring& tooltip;
+  };
+  for (const PictureButton& b : {
+           PictureButton{minimize_, 194, 14, kMinimizeHotSlot, kMinimizeSlot, texts_.minimizeTip},
+           PictureButton{close_, 215, 14, kCloseHotSlot, kCloseSlot, texts_.closeTip},
+       }) {
+    b.button.MoveWindow(b.x, b.y, 16, 16);
+    b.button.SetBitmaps(bitmaps[b.hotSlot], kButtonKey, bitmaps[b.restSlot], kButtonKey);
+    b.button.SetTooltipText(b.tooltip);
+    b.button.SizeToContent();
+    b.button.DrawBorder(false);
+    b.button.DrawTransparent();
+  }
+  logo_.MoveWindow(17, 53, 131, 69);
+  logoFile_ = LoadBitmapFile(installDirectory_ + L"Picture\\Fennow.bmp");
+  logo_.SetBitmaps(logoFile_ != nullptr ? logoFile_ : bitmaps[kLogoSlot], kButtonKey);
+  logo_.SetGreyedWhenDisabled(false);
+  logo_.SizeToContent();
+  logo_.DrawBorder(false);
+  logo_.DrawTransparent();
+}
+
+void CPowerSavingDlg::SetUpPicturesAndFields() {
+  growthRect_ = {143, 53, 235, 130};
+  MoveTo(growthPicture_, growthRect_);
+  powerSavingRect_ = {86, 188, 170, 214};
+  MoveTo(powerSaving_, powerSavingRect_);
+  reduceCo2Rect_ = {86, 242, 170, 268};
+  MoveTo(reduceCo2_, reduceCo2Rect_);
+  accPowerSavingRect_ = {47, 332, 170, 358};
+  MoveTo(accPowerSaving_, accPowerSavingRect_);
+  accReduceCo2Rect_ = {47, 389, 170, 415};
+  MoveTo(accReduceCo2_, accReduceCo2Rect_);
+  driveList_.MoveWindow(155, 32, 78, 20);
+}
+
+void CPowerSavingDlg::UpdateDisplay(std::int32_t, const LedgerEntry& entry) {
+  struct Figure {
+    win::CMultiColorStatic& field;
+    const RECT& place;
+    double value;
+  };
+  for (const Figure& f : {
+           Figure{powerSaving_, powerSavingRect_, entry.currentWh},
+           Figure{reduceCo2_, reduceCo2Rect_, entry.currentCo2},
+           Figure{accPowerSaving_, accPowerSavingRect_, entry.accumulated.wh},
+           Figure{accReduceCo2_, accReduceCo2Rect_, entry.accumulated.co2},
+       }) {
+    f.field.SetFont(L"Arial", 22, kFigureColour, win::kTextBold | win::kTextRight);
+    f.field.SetText(FormatFigure(f.value));
+    InvalidateRect(&f.place, true);
+  }
+  SetGrowthPicture(entry.accumulated);
+  InvalidateRect(&growthRect_, true);
+  UpdateWindow();
+}
+
+void CPowerSavingDlg::SetGrowthPicture(const AccumulationRecord& record) {
+  const int stage = GrowthStageBitmap(record);
+  // Shown and hidden with no repaint between: the picture is seen exactly when it has a stage.
+  growthPicture_.ShowWindow(SW_SHOW);
+  if (stage == 0) {
+    growthPicture_.ShowWindow(SW_HIDE);
+    return;
+  }
+  growthPicture_.SetBitmap(TheProgram().bitmaps.ByResource(stage));
+}
+
+void CPowerSavingDlg::RunRefreshCycle() {
+  Program& program = TheProgram();
+  ::fennow::RunRefreshCycle({*program.drives, *program.counter, *program.store, *this},
+                            program.ledger, program.current);
+}
+
+INT_PTR CPowerSavingDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      // The instance marker, before anything of the panel is set up; the platform's dialogs give
+      // no earlier message to the dialog's own code.
+      ::SetPropW(hwnd_, TheApp().InstanceName().c_str(), reinterpret_cast<HANDLE>(1));
+      win::SetMainWindow(hwnd_);
+      break;
+    case WM_DESTROY:
+      OnDestroy();
+      return FALSE;
+    case WM_TIMER:
+      OnTimer(wparam);
+      return FALSE;  // and on to the default handling
+    case WM_NCHITTEST:
+      // The whole panel is its caption: a press anywhere off the controls drags it.
+      SetMessageResult(HTCAPTION);
+      return TRUE;
+    case WM_SYSCOMMAND:
+      return OnSysCommand(wparam) ? TRUE : FALSE;
+    case WM_PAINT:
+      return OnPaint() ? TRUE : FALSE;
+    case WM_QUERYDRAGICON:
+      return reinterpret_cast<INT_PTR>(icon_);
+    case WM_TRAY_NOTIFY:
+      OnTrayNotify(wparam, lparam);
+      SetMessageResult(0);
+      return TRUE;
+  }
+  if (trayIcon_.OnTaskbarCreated(msg)) return TRUE;
+  return CDialogSK::OnMessage(msg, wparam, lparam);
+}
+
+bool CPowerSavingDlg::OnCommand(WORD id, WORD code, HWND control) {
+  switch (id) {
+    case IDC_MINIMIZE_BUTTON:
+      if (code == BN_CLICKED) OnMinimize();
+      return true;
+    case IDC_CLOSE_BUTTON:
+      if (code == BN_CLICKED) OnCancel();
+      return true;
+    case IDC_DRIVE_LIST:
+      if (code == CBN_SELCHANGE) OnDriveListSelChange();
+      return true;
+    case IDM_EXIT:
+      OnCancel();  // which deletes the icon, as for the close button
+      return true;
+    case IDM_ABOUT:
+      ShowAboutBox();
+      return true;
+    case IDM_HELP:
+      OpenHelpPage(installDirectory_);
+      return true;
+  }
+  return CDialogSK::OnCommand(id, code, control);
+}
+
+void CPowerSavingDlg::OnCancel() {
+  // Every way out, the close button and the system's close command alike, takes the icon along.
+  trayIcon_.Delete();
+  CDialogSK::OnCancel();
+}
+
+void CPowerSavingDlg::OnTimer(UINT_PTR id) {
+  if (id == kRefreshTimer) RunRefreshCycle();
+}
+
+bool CPowerSavingDlg::OnSysCommand(WPARAM command) {
+  if ((command & 0xFFF0) != IDM_ABOUTBOX) return false;
+  ShowAboutBox();
+  return true;
+}
+
+bool CPowerSavingDlg::OnPaint() {
+  if (!IsIconic()) return false;
+  PAINTSTRUCT paint;
+  HDC dc = ::BeginPaint(hwnd_, &paint);
+  SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc));
+  RECT client;
+  GetClientRect(&client);
+  const int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+  const int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+  ::DrawIcon(dc, x, y, icon_);
+  ::EndPaint(hwnd_, &paint);
+  return true;
+}
+
+void CPowerSavingDlg::OnDestroy() {
+  ::RemovePropW(hwnd_, TheApp().InstanceName().c_str());
+  TheProgram().driveList = nullptr;
+  win::SetMainWindow(nullptr);
+}
+
+void CPowerSavingDlg::OnDriveListSelChange() { RunRefreshCycle(); }
+
+void CPowerSavingDlg::OnMinimize() {
+  ShowWindow(SW_MINIMIZE);
+  ShowWindow(SW_HIDE);
+}
+
+void CPowerSavingDlg::OnTrayNotify(WPARAM iconId, LPARAM mouseMessage) {
+  switch (TrayRequestFor(iconId, mouseMessage)) {
+    case TrayRequest::kMenu: {
+      ::SetForegroundWindow(hwnd_);
+      POINT at{};
+      ::GetCursorPos(&at);
+      if (!ShowTrayMenu(hwnd_, at, texts_.exitItem, texts_.aboutItem, texts_.helpItem)) {
+        MessageBox(L"Unabled to Load menu", TheApp().AppTitle(), MB_OK);
+        trayIcon_.Delete();
+        DestroyWindow();
+      }
+      break;
+    }
+    case TrayRequest::kShow:
+      ShowWindow(SW_SHOW);
+      ShowWindow(SW_SHOWNORMAL);
+      break;
+    case TrayRequest::kNothing:
+      break;
+  }
+}
+
+void CPowerSavingDlg::ShowAboutBox() {
+  CAboutDlg about;
+  about.DoModal();
+}
+
+}  // namespace fennow

@@ -1,0 +1,82 @@
+#pragma once
+// The panel: a borderless, colour-keyed dialog with the drive list, the four figures and the
+// growth picture, which owns the tray icon and the 30-minute refresh.
+
+#include <string>
+
+#include "accounting/refresh_cycle.h"
+#include "app/tray_icon.h"
+#include "presentation/localization.h"
+#include "presentation/win32/button_st.h"
+#include "presentation/win32/controls.h"
+#include "presentation/win32/dialog_sk.h"
+#include "presentation/win32/multi_color_static.h"
+
+namespace fennow {
+
+class CPowerSavingDlg : public win::CDialogSK, public Display {
+ public:
+  explicit CPowerSavingDlg(HWND parent = nullptr);
+  ~CPowerSavingDlg() override;
+
+  // Writes the four figures and sets the growth stage of entry, then repaints just their places.
+  void UpdateDisplay(std::int32_t modelCode, const LedgerEntry& entry) override;
+  void RunRefreshCycle();
+
+ protected:
+  void DoDataExchange() override;
+  bool PreTranslateMessage(MSG& msg) override;
+  BOOL OnInitDialog() override;
+  INT_PTR OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+  bool OnCommand(WORD id, WORD code, HWND control) override;
+  void OnCancel() override;
+
+ private:
+  void OnTimer(UINT_PTR id);
+  bool OnSysCommand(WPARAM command);
+  bool OnPaint();
+  void OnDestroy();
+  void OnDriveListSelChange();
+  void OnMinimize();
+  void OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);
+
+  void AppendAboutToSystemMenu();
+  void PlaceWindow();
+  void ReadSettings();
+  void ShowBackground();
+  void SetUpButtons();
+  void SetUpPicturesAndFields();
+  void SetGrowthPicture(const AccumulationRecord& record);
+  void ShowAboutBox();
+
+  // Controls, in the order of binding.
+  win::CStatic growthPicture_;
+  win::CButtonST logo_;
+  win::CButtonST minimize_;
+  win::CButtonST close_;
+  win::CComboBox driveList_;
+  win::CMultiColorStatic accReduceCo2_;
+  win::CMultiColorStatic reduceCo2_;
+  win::CMultiColorStatic powerSaving_;
+  win::CMultiColorStatic accPowerSaving_;
+  win::CStatic background_;
+
+  HICON icon_;
+  TrayIcon trayIcon_;
+  COLORREF transparencyKey_;
+  std::wstring installDirectory_;
+  std::wstring languageId_;
+  LanguageTexts texts_;
+  // Pictures loaded from files beside the program; the built-in ones belong to the bitmap set.
+  HBITMAP skinFile_ = nullptr;
+  HBITMAP logoFile_ = nullptr;
+
+  // Repaint rectangles, in client pixels.
+  RECT powerSavingRect_{};
+  RECT reduceCo2Rect_{};
+  RECT accPowerSavingRect_{};
+  RECT accReduceCo2Rect_{};
+  RECT growthRect_{};
+};
+
+}  // namespace fennow

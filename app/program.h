@@ -1,0 +1,50 @@
+#pragma once
+// What the program keeps for its whole life: the savings ledger, the current drive, the drive side
+// (bus, scanner with its slot table, counter reader, accumulation store), the bitmap set and the
+// about box's texts. Touched by the user-interface thread alone.
+
+// Before the drive headers: they take back the name GetDriveType from the platform's macro.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "accounting/refresh_cycle.h"
+#include "accounting/savings.h"
+#include "app/bitmap_set.h"
+#include "discovery/drive_list.h"
+#include "discovery/drive_scanner.h"
+#include "driveaccess/device.h"
+
+namespace fennow {
+
+struct AboutTexts {
+  std::wstring maker;      // A005
+  std::wstring product;    // A006
+  std::wstring copyright;  // A007
+};
+
+struct Program {
+  SavingsLedger ledger;
+  CurrentDrive current;
+  BitmapSet bitmaps;
+  AboutTexts about;
+  std::wstring accumulationFile;
+  DriveList* driveList = nullptr;  // the panel's drop-down list, once the panel exists
+
+  std::unique_ptr<DriveBus> bus;
+  std::unique_ptr<DriveScanner> drives;
+  std::unique_ptr<CounterReader> counter;
+  std::unique_ptr<AccumulationStore> store;
+
+  // Connects the drive side for the install directory (it ends in a backslash).
+  void ConnectDrives(const std::wstring& installDirectory);
+};
+
+Program& TheProgram();
+
+// The drive bus of this program, chosen at link time: the Windows drives in Fennow.exe, the
+// drives described in the install directory's SimDrives.ini in FennowSim.exe.
+std::unique_ptr<DriveBus> MakeDriveBus(const std::wstring& installDirectory);
+
+}  // namespace fennow

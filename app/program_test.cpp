@@ -1,0 +1,243 @@
+// The two programs as a user starts them, each in a process of its own, watched from outside
+// through their windows: single instance, the no-drive message, the demonstration drives.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/test_support.h"
+#include "res/resource.h"
+
+namespace fennow {
+namespace {
+
+using test::InstallDirectory;
+using test::TextOf;
+
+constexpr DWORD kPatience = 8000;  // milliseconds a program gets to show what is awaited
+
+class Process {
+ public:
+  explicit Process(const std::wstring& program) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring commandLine = L"\"" + program + L"\"";
+    started_ = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                nullptr, nullptr, &startup, &info_) != FALSE;
+    if (started_) ::CloseHandle(info_.hThread);
+  }
+  ~Process() {
+    if (!started_) return;
+    if (Running()) {
+      ::TerminateProcess(info_.hProcess, 1);
+      ::WaitForSingleObject(info_.hProcess, 5000);
+    }
+    ::CloseHandle(info_.hProcess);
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool started() const { return started_; }
+  DWORD id() const { return info_.dwProcessId; }
+  bool Running() const { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+  bool Ended(DWORD milliseconds) const {
+    return ::WaitForSingleObject(info_.hProcess, milliseconds) == WAIT_OBJECT_0;
+  }
+
+ private:
+  bool started_ = false;
+  PROCESS_INFORMATION info_{};
+};
+
+std::vector<HWND> TopLevelWindows(DWORD processId) {
+  struct Search {
+    DWORD processId;
+    std::vector<HWND> found;
+  } search{processId, {}};
+  ::EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        if (owner == s->processId) s->found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Polls until condition holds or the patience runs out.
+bool Eventually(const std::function<bool()>& condition, DWORD milliseconds = kPatience) {
+  const DWORD start = ::GetTickCount();
+  while (!condition()) {
+    if (::GetTickCount() - start > milliseconds) return false;
+    ::Sleep(20);
+  }
+  return true;
+}
+
+// The process's main window: the one carrying the instance marker.
+HWND PanelOf(const Process& process, const std::wstring& instanceName) {
+  for (HWND window : TopLevelWindows(process.id())) {
+    if (::GetPropW(window, instanceName.c_str()) != nullptr) return window;
+  }
+  return nullptr;
+}
+
+HWND MessageBoxOf(const Process& process, const std::wstring& caption) {
+  for (HWND window : TopLevelWindows(process.id())) {
+    if (test::ClassName(window) == L"#32770" && ::IsWindowVisible(window) &&
+        TextOf(window) == caption) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<std::wstring> Figures(HWND panel) {
+  std::vector<std::wstring> texts;
+  for (int id : {IDC_POWER_SAVING, IDC_REDUCE_CO2, IDC_ACC_POWER_SAVING, IDC_ACC_REDUCE_CO2}) {
+    texts.push_back(TextOf(::GetDlgItem(panel, id)));
+  }
+  return texts;
+}
+
+void Click(HWND panel, int button) {
+  ::PostMessageW(panel, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(panel, button)));
+}
+
+// What a user does when picking an entry of the drive list: one refresh cycle.
+void ChangeSelection(HWND panel) {
+  ::PostMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_DRIVE_LIST, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(panel, IDC_DRIVE_LIST)));
+}
+
+constexpr char kDemonstrationDrives[] =
+    "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090,5200\n"
+    "[E]\nType=cdrom\nVendor=OTHER\nProduct=DVD-RW 9000\n"
+    "[F]\nType=cdrom\nVendor=KIVO\nProduct=PK-71N4KV\nCounter=300\nStep=60\n";
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { install_.Write(L"SimDrives.ini", kDemonstrationDrives); }
+
+  const std::wstring simulated_ = test::ProgramDirectory() + L"FennowSim.exe";
+  const std::wstring product_ = test::ProgramDirectory() + L"Fennow.exe";
+  InstallDirectory install_;
+};
+
+TEST_F(ProgramTest, ASecondStartRestoresAndRaisesTheHiddenFirstCopyAndEnds) {
+  Process first(simulated_);
+  ASSERT_TRUE(first.started());
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(first, L"FennowSim")) != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
+  Click(panel, IDC_MINIMIZE_BUTTON);
+  ASSERT_TRUE(Eventually([&] { return !::IsWindowVisible(panel) && ::IsIconic(panel); }));
+
+  Process second(simulated_);
+  ASSERT_TRUE(second.started());
+  EXPECT_TRUE(second.Ended(kPatience));
+  EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) && !::IsIconic(panel); }));
+  EXPECT_EQ(::GetForegroundWindow(), panel);
+  EXPECT_TRUE(first.Running());
+}
+
+TEST_F(ProgramTest, ASecondStartBringsTheFirstCopysOpenAboutBoxToTheFront) {
+  Process first(simulated_);
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(first, L"FennowSim")) != nullptr; }));
+  ::PostMessageW(panel, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+  HWND about = nullptr;
+  ASSERT_TRUE(Eventually([&] {
+    about = ::GetLastActivePopup(panel);
+    return about != panel && ::IsWindowVisible(about);
+  }));
+  // Something else in front, as when the user has gone on working.
+  HWND other = ::CreateWindowExW(0, L"Static", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                 nullptr, nullptr, nullptr, nullptr);
+  ::SetForegroundWindow(other);
+  ASSERT_TRUE(Eventually([&] { return ::GetForegroundWindow() == other; }));
+
+  Process second(simulated_);
+  EXPECT_TRUE(second.Ended(kPatience));
+  EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == about; }));
+  ::DestroyWindow(other);
+}
+
+TEST_F(ProgramTest, ACopyUnderAnotherNameRunsBesideTheFirst) {
+  const std::wstring twinPath = install_.path() + L"FennowTwin.exe";
+  ASSERT_TRUE(::CopyFileW(simulated_.c_str(), twinPath.c_str(), FALSE));
+  Process first(simulated_);
+  ASSERT_TRUE(Eventually([&] { return PanelOf(first, L"FennowSim") != nullptr; }));
+  {
+    Process twin(twinPath);
+    HWND twinPanel = nullptr;
+    EXPECT_TRUE(Eventually([&] { return (twinPanel = PanelOf(twin, L"FennowTwin")) != nullptr; }));
+    EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(twinPanel) != FALSE; }));
+    EXPECT_TRUE(twin.Running());
+    EXPECT_TRUE(first.Running());
+  }
+}
+
+TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
+  Process fennow(product_);
+  ASSERT_TRUE(fennow.started());
+  HWND box = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(fennow, L"Fennow")) != nullptr; }));
+  EXPECT_EQ(TextOf(::GetDlgItem(box, 0xFFFF)), L"No KIVO Drive is active !");
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(Eventually([&] { return !::IsWindow(box); }));
+
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow, L"Fennow")) != nullptr; }));
+  EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
+  EXPECT_FALSE(Eventually([&] { return MessageBoxOf(fennow, L"Fennow") != nullptr; }, 1500))
+      << "the message came again";
+  EXPECT_EQ(::SendMessageW(::GetDlgItem(panel, IDC_DRIVE_LIST), CB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(Figures(panel), (std::vector<std::wstring>(4, L"0.00")));
+  EXPECT_TRUE(fennow.Running());
+}
+
+TEST_F(ProgramTest, FennowSimListsTheMakersDrivesAndItsFiguresFollowTheirCounters) {
+  Process sim(simulated_);
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim, L"FennowSim")) != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
+  HWND list = ::GetDlgItem(panel, IDC_DRIVE_LIST);
+  EXPECT_EQ(::SendMessageW(list, CB_GETCOUNT, 0, 0), 2) << "D: and F:, not the other maker's E:";
+  EXPECT_EQ(::SendMessageW(list, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(Figures(panel), (std::vector<std::wstring>(4, L"0.00")));
+
+  using Row = std::vector<std::wstring>;
+  ChangeSelection(panel);
+  EXPECT_TRUE(Eventually([&] {
+    return Figures(panel) == Row{L"1.67", L"1.03", L"1.67", L"1.03"};
+  })) << "cycle 2";
+  ChangeSelection(panel);
+  EXPECT_TRUE(Eventually([&] {
+    return Figures(panel) == Row{L"3.72", L"2.29", L"3.72", L"2.29"};
+  })) << "cycle 3";
+  EXPECT_NE(install_.Read(L"Fennow.ini")
+                .find("[Accumulative Data1]\r\nPower Saving=372\r\nReduce CO2=229\r\n"
+                      "Day=0\r\nHour=3\r\nMinute=20\r\n"),
+            std::string::npos);
+}
+
+TEST_F(ProgramTest, FennowSimStartsWithTheTotalsOfItsFileAndTheirTree) {
+  install_.Write(L"Fennow.ini",
+                 "[Accumulative Data1]\r\nPower Saving=11150\r\nReduce CO2=6857\r\nDay=4\r\n"
+                 "Hour=4\r\nMinute=0\r\n");
+  Process sim(simulated_);
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim, L"FennowSim")) != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
+  EXPECT_EQ(Figures(panel), (std::vector<std::wstring>{L"0.00", L"0.00", L"111.50", L"68.57"}));
+  EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(panel, IDC_GROWTH_PICTURE)));
+}
+
+}  // namespace
+}  // namespace fennow

@@ -1,0 +1,42 @@
+#pragma once
+// Helpers of the panel's tests under Wine: a scratch install directory named in the registry,
+// message pumping, the screen's pixels and the windows of other processes.
+
+#include <windows.h>
+
+#include <string>
+
+namespace fennow::test {
+
+// A fresh directory under the temporary folder, removed with everything in it; the registry's
+// install value names it while it lives.
+class InstallDirectory {
+ public:
+  InstallDirectory();
+  ~InstallDirectory();
+  InstallDirectory(const InstallDirectory&) = delete;
+  InstallDirectory& operator=(const InstallDirectory&) = delete;
+
+  const std::wstring& path() const { return path_; }  // ends in a backslash
+  void Write(const std::wstring& name, const std::string& text) const;
+  std::string Read(const std::wstring& name) const;
+
+ private:
+  std::wstring path_;
+};
+
+// Dispatches this thread's messages for at least milliseconds (just what is queued for 0).
+void Pump(DWORD milliseconds = 0);
+
+COLORREF ScreenPixel(int x, int y);
+// Where the screen shows colour inside rect (screen coordinates): the first and last column, or
+// -1 when it does not.
+std::pair<int, int> InkColumns(const RECT& rect, COLORREF colour);
+
+std::wstring ClassName(HWND window);
+// A window's text through WM_GETTEXT, which also reaches the controls of other processes.
+std::wstring TextOf(HWND window);
+// The directory of this test program, where the programs under test are built too.
+std::wstring ProgramDirectory();
+
+}  // namespace fennow::test

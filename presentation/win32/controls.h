@@ -1,0 +1,60 @@
+#pragma once
+// Wrappers of the plain controls and menus the panel uses; like CWindow they own nothing.
+
+#include <string>
+
+#include "discovery/drive_list.h"
+#include "presentation/win32/window.h"
+
+namespace fennow::win {
+
+// A picture static (SS_BITMAP). The bitmaps it shows stay the caller's.
+class CStatic : public CWindow {
+ public:
+  using CWindow::CWindow;
+  void SetBitmap(HBITMAP bitmap) const {
+    SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+  }
+  HBITMAP GetBitmap() const {
+    return reinterpret_cast<HBITMAP>(SendMessage(STM_GETIMAGE, IMAGE_BITMAP));
+  }
+};
+
+// The drop-down list of drives.
+class CComboBox : public CWindow, public DriveList {
+ public:
+  void AddString(const std::wstring& text) override {
+    SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  void SetCurSel(int index) override { SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index)); }
+  int GetCurSel() const override { return static_cast<int>(SendMessage(CB_GETCURSEL)); }
+  int GetCount() const { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
+};
+
+class CMenu {
+ public:
+  explicit CMenu(HMENU menu = nullptr) : menu_(menu) {}
+  operator HMENU() const { return menu_; }
+  // A menu loaded here is the caller's to destroy.
+  bool LoadMenu(UINT id, HINSTANCE module = ::GetModuleHandleW(nullptr)) {
+    menu_ = ::LoadMenuW(module, MAKEINTRESOURCEW(id));
+    return menu_ != nullptr;
+  }
+  bool DestroyMenu() const { return ::DestroyMenu(menu_) != FALSE; }
+  CMenu GetSubMenu(int position) const { return CMenu(::GetSubMenu(menu_, position)); }
+  bool AppendMenu(UINT flags, UINT_PTR id = 0, const wchar_t* text = nullptr) const {
+    return ::AppendMenuW(menu_, flags, id, text) != FALSE;
+  }
+  bool ModifyMenu(UINT item, UINT flags, UINT_PTR newId, const wchar_t* text) const {
+    return ::ModifyMenuW(menu_, item, flags, newId, text) != FALSE;
+  }
+  // Without TPM_RETURNCMD the chosen command reaches the owner as WM_COMMAND.
+  BOOL TrackPopupMenu(UINT flags, int x, int y, HWND owner) const {
+    return ::TrackPopupMenu(menu_, flags, x, y, 0, owner, nullptr);
+  }
+
+ private:
+  HMENU menu_;
+};
+
+}  // namespace fennow::win

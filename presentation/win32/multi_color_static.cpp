@@ -1,0 +1,77 @@
+#include "presentation/win32/multi_color_static.h"
+
+namespace fennow::win {
+namespace {
+constexpr UINT kStyleBits =
+    kTextBold | kTextItalic | kTextUnderline | kTextStrikeOut | kTextAntialiased;
+}
+
+CMultiColorStatic::~CMultiColorStatic() {
+  if (font_ != nullptr) ::DeleteObject(font_);
+}
+
+bool CMultiColorStatic::SubclassDlgItem(int id, HWND parent) {
+  if (!CSubclassWindow::SubclassDlgItem(id, parent)) return false;
+  SetStyle(GetStyle() | SS_NOTIFY);
+  return true;
+}
+
+void CMultiColorStatic::SetFont(const std::wstring& face, int height, COLORREF colour, UINT flags) {
+  face_ = face;
+  height_ = height;
+  colour_ = colour;
+  styles_ |= flags & kStyleBits;
+  alignment_ = (flags & kTextCentre) ? DT_CENTER : (flags & kTextRight) ? DT_RIGHT : DT_LEFT;
+  if (font_ != nullptr) ::DeleteObject(font_);
+  font_ = nullptr;
+}
+
+void CMultiColorStatic::SetText(const std::wstring& text) {
+  text_ = text;
+  SetWindowText(text.c_str());
+}
+
+HFONT CMultiColorStatic::Font() {
+  if (font_ == nullptr) {
+    font_ = ::CreateFontW(
+        height_, 0, 0, 0, (styles_ & kTextBold) ? 900 : 400, (styles_ & kTextItalic) != 0,
+        (styles_ & kTextUnderline) != 0, (styles_ & kTextStrikeOut) != 0, DEFAULT_CHARSET,
+        OUT_CHARACTER_PRECIS, CLIP_CHARACTER_PRECIS,
+        (styles_ & kTextAntialiased) ? ANTIALIASED_QUALITY : DEFAULT_QUALITY, 0, face_.c_str());
+  }
+  return font_;
+}
+
+LRESULT CMultiColorStatic::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return TRUE;  // no fill: the panel's picture shows between the glyphs
+    case WM_SETTEXT:
+      // Only stored: the static would repaint itself over its old text, the panel repaints.
+      return ::DefWindowProcW(hwnd_, msg, wparam, lparam);
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(Font());
+  }
+  return Default(msg, wparam, lparam);
+}
+
+void CMultiColorStatic::Paint() {
+  PAINTSTRUCT paint;
+  HDC dc = ::BeginPaint(hwnd_, &paint);
+  RECT area;
+  GetClientRect(&area);
+  const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColour = ::SetTextColor(dc, colour_);
+  HGDIOBJ oldFont = ::SelectObject(dc, Font());
+  ::DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &area,
+              alignment_ | DT_NOPREFIX | DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_END_ELLIPSIS);
+  ::SelectObject(dc, oldFont);
+  ::SetTextColor(dc, oldColour);
+  ::SetBkMode(dc, oldMode);
+  ::EndPaint(hwnd_, &paint);
+}
+
+}  // namespace fennow::win

@@ -1,0 +1,50 @@
+#pragma once
+// A static text painted in a chosen face, height, colour and alignment on a transparent
+// background, on one line, shortened with an ellipsis when too wide.
+
+#include <string>
+
+#include "presentation/win32/window.h"
+
+namespace fennow::win {
+
+// Style flags of SetFont. The first five are added and never cleared; the alignment is chosen
+// anew by every call: centred, else right, else left.
+inline constexpr UINT kTextBold = 0x01;
+inline constexpr UINT kTextItalic = 0x02;
+inline constexpr UINT kTextUnderline = 0x04;
+inline constexpr UINT kTextStrikeOut = 0x08;
+inline constexpr UINT kTextAntialiased = 0x10;
+inline constexpr UINT kTextCentre = 0x20;
+inline constexpr UINT kTextRight = 0x80;
+
+class CMultiColorStatic : public CSubclassWindow {
+ public:
+  CMultiColorStatic() = default;
+  ~CMultiColorStatic() override;
+
+  // Binds the static and lets it take mouse input.
+  bool SubclassDlgItem(int id, HWND parent) override;
+
+  void SetFont(const std::wstring& face, int height, COLORREF colour, UINT flags);
+  // Stores the text, also as the window text that screen readers and other programs read; it
+  // shows at the next repaint.
+  void SetText(const std::wstring& text);
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override;
+
+ private:
+  HFONT Font();
+  void Paint();
+
+  std::wstring face_ = L"MS Sans Serif";
+  int height_ = 8;
+  COLORREF colour_ = RGB(0, 0, 0);
+  UINT styles_ = 0;  // the flags below the alignment bits, accumulated
+  UINT alignment_ = DT_LEFT;
+  std::wstring text_;
+  HFONT font_ = nullptr;  // made from the settings above when first needed
+};
+
+}  // namespace fennow::win
