@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/test_support.h"
+#include "presentation/win32/test_support.h"
 #include "res/resource.h"
 
 namespace fennow {
