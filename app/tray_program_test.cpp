@@ -11,8 +11,8 @@
 
 #include "app/power_saving_dlg.h"
 #include "app/program.h"
-#include "app/test_support.h"
 #include "app/tray_test_support.h"
+#include "presentation/win32/test_support.h"
 #include "res/resource.h"
 
 namespace fennow {
