@@ -2,10 +2,6 @@
 // growth picture, keyboard and the no-drive path.
 
 #include <gtest/gtest.h>
-// clang-format off
-#include <windows.h>
-#include <shellapi.h>
-// clang-format on
 
 #include <map>
 #include <string>
@@ -13,7 +9,8 @@
 
 #include "app/power_saving_dlg.h"
 #include "app/program.h"
-#include "app/test_support.h"
+#include "app/tray_test_support.h"
+#include "presentation/win32/test_support.h"
 #include "res/resource.h"
 
 namespace fennow {
@@ -208,17 +205,11 @@ LRESULT CALLBACK CountPaints(HWND window, UINT msg, WPARAM wparam, LPARAM lparam
   return ::DefSubclassProc(window, msg, wparam, lparam);
 }
 
-// The pixels the screen shows for a control.
-std::vector<COLORREF> OnScreen(HWND control) {
+// What the screen shows of a control.
+test::ScreenGrab OnScreen(HWND control) {
   RECT r;
   ::GetWindowRect(control, &r);
-  std::vector<COLORREF> pixels;
-  HDC screen = ::GetDC(nullptr);
-  for (int y = r.top; y < r.bottom; ++y) {
-    for (int x = r.left; x < r.right; ++x) pixels.push_back(::GetPixel(screen, x, y));
-  }
-  ::ReleaseDC(nullptr, screen);
-  return pixels;
+  return test::ScreenGrab(r);
 }
 
 TEST_F(PanelTest, EveryFigureIsRepaintedOnScreenWithItsNewTextWhenTheSelectionChanges) {
@@ -228,7 +219,7 @@ TEST_F(PanelTest, EveryFigureIsRepaintedOnScreenWithItsNewTextWhenTheSelectionCh
   Pump(100);
   ::SendMessageW(Item(IDC_DRIVE_LIST), CB_SHOWDROPDOWN, FALSE, 0);
   Pump(100);
-  std::vector<std::vector<COLORREF>> before;
+  std::vector<test::ScreenGrab> before;
   for (int id : kFigureIds) before.push_back(OnScreen(Item(id)));
   panel_.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_DRIVE_LIST, CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(Item(IDC_DRIVE_LIST)));
@@ -421,25 +412,16 @@ TEST_F(PanelTest, SystemMenuEndsWithAboutWhichOpensTheAboutBoxOverTheDisabledPan
   EXPECT_TRUE(::IsWindowEnabled(panel_));
 }
 
-// Whether the shell still has the panel's tray icon: only an existing icon can be modified.
-bool HasTrayIcon(HWND panel) {
-  NOTIFYICONDATAW data{};
-  data.cbSize = sizeof data;
-  data.hWnd = panel;
-  data.uID = 1;
-  return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
-}
-
 TEST_F(PanelTest, CloseButtonTakesTheTrayIconAlongAndEndsTheRunWithCancel) {
   Start(kWorkedExampleDrive);
-  EXPECT_TRUE(HasTrayIcon(panel_));
+  EXPECT_TRUE(test::InTray(panel_));
   g_panel = &panel_;
   ThreadTimer click(100, [](HWND, UINT, UINT_PTR, DWORD) {
     ::PostMessageW(*g_panel, WM_COMMAND, MAKEWPARAM(IDC_CLOSE_BUTTON, BN_CLICKED),
                    reinterpret_cast<LPARAM>(g_panel->GetDlgItem(IDC_CLOSE_BUTTON)));
   });
   EXPECT_EQ(panel_.RunModalLoop(), IDCANCEL);
-  EXPECT_FALSE(HasTrayIcon(panel_));
+  EXPECT_FALSE(test::InTray(panel_));
 }
 
 TEST_F(PanelTest, ApplicationIconIsTheBigSmallAndDragIcon) {
@@ -464,18 +446,18 @@ void ExpectOnScreenAsDrawn(HWND panel, HBITMAP picture, int left, int top, const
   ASSERT_TRUE(::GetObjectW(picture, sizeof info, &info)) << what;
   POINT origin{left, top};
   ::ClientToScreen(panel, &origin);
-  HDC screen = ::GetDC(nullptr);
-  HDC memory = ::CreateCompatibleDC(screen);
+  const test::ScreenGrab screen(
+      {origin.x, origin.y, origin.x + info.bmWidth, origin.y + info.bmHeight});
+  HDC memory = ::CreateCompatibleDC(nullptr);
   HGDIOBJ old = ::SelectObject(memory, picture);
   int differing = 0;
   for (int y = 0; y < info.bmHeight; ++y) {
     for (int x = 0; x < info.bmWidth; ++x) {
-      if (::GetPixel(screen, origin.x + x, origin.y + y) != ::GetPixel(memory, x, y)) ++differing;
+      if (screen.At(x, y) != ::GetPixel(memory, x, y)) ++differing;
     }
   }
   ::SelectObject(memory, old);
   ::DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
   EXPECT_EQ(differing, 0) << what << ": pixels that differ from the picture";
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "app/about_dlg.h"
+#include "app/help.h"
 #include "app/power_saving_app.h"
 #include "app/program.h"
+#include "app/tray_menu.h"
 #include "presentation/display_rules.h"
 #include "presentation/win32/localization_win32.h"
 #include "res/resource.h"
@@ -255,7 +257,12 @@ INT_PTR CPowerSavingDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       return OnPaint() ? TRUE : FALSE;
     case WM_QUERYDRAGICON:
       return reinterpret_cast<INT_PTR>(icon_);
+    case WM_TRAY_NOTIFY:
+      OnTrayNotify(wparam, lparam);
+      SetMessageResult(0);
+      return TRUE;
   }
+  if (trayIcon_.OnTaskbarCreated(msg)) return TRUE;
   return CDialogSK::OnMessage(msg, wparam, lparam);
 }
 
@@ -269,6 +276,15 @@ bool CPowerSavingDlg::OnCommand(WORD id, WORD code, HWND control) {
       return true;
     case IDC_DRIVE_LIST:
       if (code == CBN_SELCHANGE) OnDriveListSelChange();
+      return true;
+    case IDM_EXIT:
+      OnCancel();  // which deletes the icon, as for the close button
+      return true;
+    case IDM_ABOUT:
+      ShowAboutBox();
+      return true;
+    case IDM_HELP:
+      OpenHelpPage(installDirectory_);
       return true;
   }
   return CDialogSK::OnCommand(id, code, control);
@@ -315,6 +331,28 @@ void CPowerSavingDlg::OnDriveListSelChange() { RunRefreshCycle(); }
 void CPowerSavingDlg::OnMinimize() {
   ShowWindow(SW_MINIMIZE);
   ShowWindow(SW_HIDE);
+}
+
+void CPowerSavingDlg::OnTrayNotify(WPARAM iconId, LPARAM mouseMessage) {
+  switch (TrayRequestFor(iconId, mouseMessage)) {
+    case TrayRequest::kMenu: {
+      ::SetForegroundWindow(hwnd_);
+      POINT at{};
+      ::GetCursorPos(&at);
+      if (!ShowTrayMenu(hwnd_, at, texts_.exitItem, texts_.aboutItem, texts_.helpItem)) {
+        MessageBox(L"Unabled to Load menu", TheApp().AppTitle(), MB_OK);
+        trayIcon_.Delete();
+        DestroyWindow();
+      }
+      break;
+    }
+    case TrayRequest::kShow:
+      ShowWindow(SW_SHOW);
+      ShowWindow(SW_SHOWNORMAL);
+      break;
+    case TrayRequest::kNothing:
+      break;
+  }
 }
 
 void CPowerSavingDlg::ShowAboutBox() {

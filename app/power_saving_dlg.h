@@ -38,6 +38,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   void OnDestroy();
   void OnDriveListSelChange();
   void OnMinimize();
+  void OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);
 
   void AppendAboutToSystemMenu();
   void PlaceWindow();

@@ -3,9 +3,6 @@
 // (bus, scanner with its slot table, counter reader, accumulation store), the bitmap set and the
 // about box's texts. Touched by the user-interface thread alone.
 
-// Before the drive headers: they take back the name GetDriveType from the platform's macro.
-#include <windows.h>
-
 #include <memory>
 #include <string>
 

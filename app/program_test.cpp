@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/test_support.h"
+#include "presentation/win32/test_support.h"
 #include "res/resource.h"
 
 namespace fennow {
@@ -142,7 +142,7 @@ TEST_F(ProgramTest, ASecondStartRestoresAndRaisesTheHiddenFirstCopyAndEnds) {
   ASSERT_TRUE(second.started());
   EXPECT_TRUE(second.Ended(kPatience));
   EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) && !::IsIconic(panel); }));
-  EXPECT_EQ(::GetForegroundWindow(), panel);
+  EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == panel; }));
   EXPECT_TRUE(first.Running());
 }
 

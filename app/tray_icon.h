@@ -1,21 +1,34 @@
 #pragma once
-// The panel's icon in the notification area: added once at start, deleted when the program ends.
+// The panel's icon in the notification area: one record, filled once, added, deleted, and added
+// again when the taskbar is created anew.
 
-// clang-format off
 #include <windows.h>
-#include <shellapi.h>  // after windows.h, which it needs
-// clang-format on
+// shellapi.h needs windows.h before it.
+#include <shellapi.h>
 
 namespace fennow {
 
 class TrayIcon {
  public:
-  // Fills the record and adds the icon; false when the shell refuses it.
-  bool Add(HWND window, HICON icon);
+  static constexpr UINT kIconId = 1;
+
+  TrayIcon();
+
+  // Fills the record for the owner window and its icon and adds the icon to the tray. False when
+  // the shell refused it.
+  bool Add(HWND owner, HICON icon);
+  // Takes the icon out of the tray; from then on a new taskbar does not bring it back.
   void Delete();
+  // True when msg is the taskbar's "created" broadcast; the icon is then added again with the same
+  // record, provided it is still meant to be in the tray.
+  bool OnTaskbarCreated(UINT msg);
+
+  const NOTIFYICONDATAW& Record() const { return record_; }
 
  private:
-  NOTIFYICONDATAW data_{};
+  const UINT taskbarCreated_;
+  NOTIFYICONDATAW record_{};
+  bool inTray_ = false;
 };
 
 }  // namespace fennow

@@ -35,8 +35,22 @@ class CMenu {
  public:
   explicit CMenu(HMENU menu = nullptr) : menu_(menu) {}
   operator HMENU() const { return menu_; }
+  // A menu loaded here is the caller's to destroy.
+  bool LoadMenu(UINT id, HINSTANCE module = ::GetModuleHandleW(nullptr)) {
+    menu_ = ::LoadMenuW(module, MAKEINTRESOURCEW(id));
+    return menu_ != nullptr;
+  }
+  bool DestroyMenu() const { return ::DestroyMenu(menu_) != FALSE; }
+  CMenu GetSubMenu(int position) const { return CMenu(::GetSubMenu(menu_, position)); }
   bool AppendMenu(UINT flags, UINT_PTR id = 0, const wchar_t* text = nullptr) const {
     return ::AppendMenuW(menu_, flags, id, text) != FALSE;
+  }
+  bool ModifyMenu(UINT item, UINT flags, UINT_PTR newId, const wchar_t* text) const {
+    return ::ModifyMenuW(menu_, item, flags, newId, text) != FALSE;
+  }
+  // Without TPM_RETURNCMD the chosen command reaches the owner as WM_COMMAND.
+  BOOL TrackPopupMenu(UINT flags, int x, int y, HWND owner) const {
+    return ::TrackPopupMenu(menu_, flags, x, y, 0, owner, nullptr);
   }
 
  private:

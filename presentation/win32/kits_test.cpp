@@ -11,9 +11,12 @@
 #include "presentation/win32/controls.h"
 #include "presentation/win32/dialog_sk.h"
 #include "presentation/win32/multi_color_static.h"
+#include "presentation/win32/test_support.h"
 
 namespace fennow::win {
 namespace {
+
+using test::Pump;
 
 constexpr COLORREF kGround = RGB(40, 120, 60);  // the test dialog's background picture
 constexpr COLORREF kKey = RGB(255, 0, 255);
@@ -38,26 +41,11 @@ HBITMAP SolidBitmap(int width, int height, COLORREF colour, COLORREF corner) {
   return bitmap;
 }
 
-void Pump(DWORD milliseconds = 0) {
-  const DWORD end = ::GetTickCount() + milliseconds;
-  do {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    if (milliseconds != 0) ::Sleep(10);
-  } while (::GetTickCount() < end);
-}
-
 // What the screen shows at a client point of the window.
 COLORREF ScreenPixel(HWND hwnd, int x, int y) {
   POINT point{x, y};
   ::ClientToScreen(hwnd, &point);
-  HDC screen = ::GetDC(nullptr);
-  const COLORREF colour = ::GetPixel(screen, point.x, point.y);
-  ::ReleaseDC(nullptr, screen);
-  return colour;
+  return test::ScreenPixel(point.x, point.y);
 }
 
 HWND ThreadWindowOfClass(const wchar_t* className) {
@@ -66,9 +54,7 @@ HWND ThreadWindowOfClass(const wchar_t* className) {
       ::GetCurrentThreadId(),
       [](HWND hwnd, LPARAM param) -> BOOL {
         auto* s = reinterpret_cast<std::pair<const wchar_t*, HWND>*>(param);
-        wchar_t name[64];
-        ::GetClassNameW(hwnd, name, 64);
-        if (lstrcmpiW(name, s->first) != 0) return TRUE;
+        if (lstrcmpiW(test::ClassName(hwnd).c_str(), s->first) != 0) return TRUE;
         s->second = hwnd;
         return FALSE;
       },
@@ -306,24 +292,6 @@ TEST_F(KitTest, FontStyleFlagsAddUpAndAreNeverCleared) {
   }
 }
 
-// Columns of the field where the screen shows the text colour; -1 when there is none.
-std::pair<int, int> InkColumns(HWND hwnd, const RECT& place, COLORREF ink) {
-  std::pair<int, int> columns{-1, -1};
-  HDC screen = ::GetDC(nullptr);
-  POINT origin{place.left, place.top};
-  ::ClientToScreen(hwnd, &origin);
-  for (int x = 0; x < place.right - place.left; ++x) {
-    for (int y = 0; y < place.bottom - place.top; ++y) {
-      if (::GetPixel(screen, origin.x + x, origin.y + y) != ink) continue;
-      if (columns.first < 0) columns.first = x;
-      columns.second = x;
-      break;
-    }
-  }
-  ::ReleaseDC(nullptr, screen);
-  return columns;
-}
-
 TEST_F(KitTest, TextIsPaintedInItsColourOnTheUntouchedBackgroundWithTheAlignmentOfTheLastCall) {
   const COLORREF blue = RGB(0, 0, 255);
   const int width = kTextPlace.right - kTextPlace.left;
@@ -336,7 +304,11 @@ TEST_F(KitTest, TextIsPaintedInItsColourOnTheUntouchedBackgroundWithTheAlignment
     SCOPED_TRACE(c.alignment);
     dialog_.text.SetFont(L"Arial", 22, blue, c.flags);
     Repaint();
-    const auto [first, last] = InkColumns(dialog_, kTextPlace, blue);
+    RECT field = kTextPlace;
+    ::MapWindowPoints(dialog_, nullptr, reinterpret_cast<POINT*>(&field), 2);
+    auto [first, last] = test::InkColumns(field, blue);
+    first -= field.left;
+    last -= field.left;
     ASSERT_GE(first, 0);
     const int leftGap = first, rightGap = width - 1 - last;
     if (c.flags == 0x81) {

@@ -1,10 +1,12 @@
 #pragma once
-// Helpers of the panel's tests under Wine: a scratch install directory named in the registry,
+// Helpers of the tests under Wine: a scratch install directory named in the registry,
 // message pumping, the screen's pixels and the windows of other processes.
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fennow::test {
 
@@ -29,6 +31,23 @@ class InstallDirectory {
 void Pump(DWORD milliseconds = 0);
 
 COLORREF ScreenPixel(int x, int y);
+
+// What the screen shows in rect (screen coordinates), taken in one copy.
+class ScreenGrab {
+ public:
+  explicit ScreenGrab(const RECT& rect);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // x and y count from the rectangle's top left corner.
+  COLORREF At(int x, int y) const;
+  bool operator==(const ScreenGrab& other) const = default;
+
+ private:
+  int width_;
+  int height_;
+  std::vector<std::uint32_t> pixels_;  // top-down rows of 0x00RRGGBB
+};
+
 // Where the screen shows colour inside rect (screen coordinates): the first and last column, or
 // -1 when it does not.
 std::pair<int, int> InkColumns(const RECT& rect, COLORREF colour);

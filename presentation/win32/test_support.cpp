@@ -1,4 +1,4 @@
-#include "app/test_support.h"
+#include "presentation/win32/test_support.h"
 
 #include <filesystem>
 #include <fstream>
@@ -55,18 +55,44 @@ COLORREF ScreenPixel(int x, int y) {
   return colour;
 }
 
-std::pair<int, int> InkColumns(const RECT& rect, COLORREF colour) {
-  std::pair<int, int> columns{-1, -1};
+ScreenGrab::ScreenGrab(const RECT& rect)
+    : width_(rect.right - rect.left),
+      height_(rect.bottom - rect.top),
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, -height_, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   HDC screen = ::GetDC(nullptr);
-  for (int x = rect.left; x < rect.right; ++x) {
-    for (int y = rect.top; y < rect.bottom; ++y) {
-      if (::GetPixel(screen, x, y) != colour) continue;
-      if (columns.first < 0) columns.first = x;
-      columns.second = x;
+  HDC memory = ::CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  HBITMAP copy = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(memory, copy);
+  ::BitBlt(memory, 0, 0, width_, height_, screen, rect.left, rect.top, SRCCOPY);
+  ::GdiFlush();
+  const auto* from = static_cast<const std::uint32_t*>(bits);
+  for (std::size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = from[i] & 0xFFFFFF;
+  ::SelectObject(memory, old);
+  ::DeleteObject(copy);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+}
+
+COLORREF ScreenGrab::At(int x, int y) const {
+  const std::uint32_t p = pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                                  static_cast<std::size_t>(x)];
+  return RGB(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
+}
+
+std::pair<int, int> InkColumns(const RECT& rect, COLORREF colour) {
+  const ScreenGrab grab(rect);
+  std::pair<int, int> columns{-1, -1};
+  for (int x = 0; x < grab.width(); ++x) {
+    for (int y = 0; y < grab.height(); ++y) {
+      if (grab.At(x, y) != colour) continue;
+      if (columns.first < 0) columns.first = rect.left + x;
+      columns.second = rect.left + x;
       break;
     }
   }
-  ::ReleaseDC(nullptr, screen);
   return columns;
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+// The help page: a web archive in the install directory, opened in the browser.
+
+#include <windows.h>
+// shellapi.h needs windows.h before it.
+#include <shellapi.h>
+
+#include <string>
+
+namespace fennow {
+
+// installDirectory ends with a backslash.
+std::wstring HelpPagePath(const std::wstring& installDirectory);
+
+// The path as one command-line argument. Windows file names cannot contain a double quote, so
+// enclosing the path in quotes is enough; only a final backslash would need doubling, and the
+// help page's path never ends in one.
+std::wstring QuotedArgument(const std::wstring& path);
+
+using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+
+// Opens the help page in "iexplore", or where that cannot be started in the program associated
+// with the file. Nothing is reported when neither works.
+void OpenHelpPage(const std::wstring& installDirectory,
+                  ShellExecuteFn shellExecute = ::ShellExecuteW);
+
+}  // namespace fennow

@@ -1,0 +1,72 @@
+#include "app/help.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fennow {
+namespace {
+
+TEST(HelpPage, LiesInTheHelpFolderOfTheInstallDirectory) {
+  EXPECT_EQ(HelpPagePath(L"C:\\Prog\\"), L"C:\\Prog\\Help\\help.mht");
+  EXPECT_EQ(HelpPagePath(L"\\"), L"\\Help\\help.mht");
+}
+
+// The argument reaches the browser as exactly one argument, as the browser's start-up splits it.
+TEST(HelpPage, PathWithBlanksIsOneArgument) {
+  for (const std::wstring path : {L"C:\\Program Files\\KIVO Fennow\\Help\\help.mht",
+                                  L"C:\\Prog\\Help\\help.mht", L"D:\\a  b\\c d\\Help\\help.mht"}) {
+    const std::wstring commandLine = L"iexplore " + QuotedArgument(path);
+    int count = 0;
+    LPWSTR* argv = ::CommandLineToArgvW(commandLine.c_str(), &count);
+    ASSERT_NE(argv, nullptr);
+    ASSERT_EQ(count, 2) << commandLine;
+    EXPECT_EQ(std::wstring(argv[1]), path);
+    ::LocalFree(argv);
+  }
+}
+
+struct ShellCall {
+  std::wstring verb, file, parameters;
+  bool hasDirectory;
+  INT show;
+  bool operator==(const ShellCall&) const = default;
+};
+std::vector<ShellCall> g_calls;
+std::vector<INT_PTR> g_results;  // answers of the shell, in call order
+
+HINSTANCE WINAPI RecordShellExecute(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
+                                    LPCWSTR directory, INT show) {
+  g_calls.push_back({verb, file, parameters ? parameters : L"(none)", directory != nullptr, show});
+  const INT_PTR result = g_results.at(g_calls.size() - 1);
+  return reinterpret_cast<HINSTANCE>(result);
+}
+
+TEST(HelpPage, OpensInTheBrowserOrElseWithTheAssociatedProgram) {
+  const std::wstring dir = L"C:\\Program Files\\KIVO Fennow\\";
+  const std::wstring page = dir + L"Help\\help.mht";
+  const ShellCall browser{L"open", L"iexplore", L"\"" + page + L"\"", false, SW_SHOWNORMAL};
+  const ShellCall associated{L"open", page, L"(none)", false, SW_SHOWNORMAL};
+  struct Case {
+    std::vector<INT_PTR> results;
+    std::vector<ShellCall> calls;
+  };
+  // The shell reports success with a value above 32.
+  const Case cases[] = {
+      {{42}, {browser}},
+      {{33}, {browser}},
+      {{32, 42}, {browser, associated}},
+      {{SE_ERR_FNF, 42}, {browser, associated}},
+      {{0, SE_ERR_NOASSOC}, {browser, associated}},
+  };
+  for (const Case& c : cases) {
+    g_calls.clear();
+    g_results = c.results;
+    OpenHelpPage(dir, RecordShellExecute);
+    EXPECT_EQ(g_calls, c.calls) << "first answer " << c.results[0];
+  }
+}
+
+}  // namespace
+}  // namespace fennow

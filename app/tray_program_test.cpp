@@ -1,0 +1,409 @@
+// The whole panel as the application object runs it (one modal run of CPowerSavingDlg on the
+// simulated drive bus), driven from a second thread with real mouse and keyboard input, through
+// Wine's own tray.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/power_saving_dlg.h"
+#include "app/program.h"
+#include "app/tray_test_support.h"
+#include "presentation/win32/test_support.h"
+#include "res/resource.h"
+
+namespace fennow {
+namespace {
+
+using test::InstallDirectory;
+using test::InTray;
+using test::MenuItem;
+using test::ReadMenu;
+using test::TextOf;
+
+constexpr char kOneDrive[] = "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\n";
+// A language of its own, so that every text shown is known to come from the file.
+const std::wstring kLanguage = L"1031";
+constexpr char kLanguageFile[] =
+    "[1031]\r\nA002=Beenden\r\nA003=Info\r\nA005=KIVO _ Optische Speicher\r\n"
+    "A006=Fennow DE\r\nA007=(C) KIVO AG\r\nA008=Hilfe\r\n";
+const POINT kAway{10, 1070};
+
+template <class Condition>
+bool WaitFor(Condition condition, DWORD milliseconds = 5000) {
+  const DWORD start = ::GetTickCount();
+  while (!condition()) {
+    if (::GetTickCount() - start > milliseconds) return false;
+    ::Sleep(20);
+  }
+  return true;
+}
+
+// Real input, as the X server delivers it.
+void Key(WORD key, bool up = false) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  ::SendInput(1, &input, sizeof(input));
+}
+void Press(WORD key) {
+  Key(key);
+  Key(key, true);
+}
+void Click(POINT at, bool right = false) {
+  ::SetCursorPos(at.x, at.y);
+  INPUT input[2]{};
+  input[0].type = input[1].type = INPUT_MOUSE;
+  input[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+  input[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+  ::SendInput(2, input, sizeof(INPUT));
+}
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+POINT Centre(HWND window) {
+  RECT r;
+  ::GetWindowRect(window, &r);
+  return Centre(r);
+}
+
+std::vector<HWND> Children(HWND parent, const wchar_t* className) {
+  std::vector<HWND> found;
+  for (HWND w = ::FindWindowExW(parent, nullptr, className, nullptr); w != nullptr;
+       w = ::FindWindowExW(parent, w, className, nullptr)) {
+    if (::IsWindowVisible(w)) found.push_back(w);
+  }
+  return found;
+}
+
+// The tooltip that Wine's tray shows while the pointer rests on the icon.
+std::wstring TooltipOf(HWND icon) {
+  const POINT at = Centre(icon);
+  std::wstring tip;
+  ::SetCursorPos(at.x - 1, at.y - 1);
+  ::Sleep(50);
+  ::SetCursorPos(at.x, at.y);
+  WaitFor(
+      [&] {
+        for (HWND t : Children(nullptr, L"tooltips_class32")) tip = TextOf(t);
+        return !tip.empty();
+      },
+      3000);
+  ::SetCursorPos(kAway.x, kAway.y);
+  WaitFor([] { return Children(nullptr, L"tooltips_class32").empty(); }, 3000);
+  return tip;
+}
+
+// The icon in Wine's tray whose tooltip is ours.
+HWND OurTrayIcon() {
+  HWND tray = ::FindWindowW(L"__winex11_standalone_tray", nullptr);
+  for (HWND icon : Children(tray, L"__winex11_tray_icon")) {
+    if (TooltipOf(icon) == L"KIVO Fennow") return icon;
+  }
+  return nullptr;
+}
+
+// The pop-up menu on screen, if any.
+HMENU TrackedMenu() {
+  for (HWND w : Children(nullptr, L"#32768")) {
+    return reinterpret_cast<HMENU>(::SendMessageW(w, MN_GETHMENU, 0, 0));
+  }
+  return nullptr;
+}
+
+// Clicks the item of the tracked menu that carries command.
+void ChooseFromMenu(HMENU menu, UINT command) {
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+    if (::GetMenuItemID(menu, i) != command) continue;
+    RECT r;
+    ::GetMenuItemRect(nullptr, menu, i, &r);
+    Click(Centre(r));
+    return;
+  }
+  ADD_FAILURE() << "no item " << command;
+}
+
+// Opens the tray menu with a right click on the icon; nullptr when no menu shows.
+HMENU OpenTrayMenu(HWND icon) {
+  Click(Centre(icon), true);
+  HMENU menu = nullptr;
+  WaitFor([&] { return (menu = TrackedMenu()) != nullptr; });
+  return menu;
+}
+
+BOOL CALLBACK CollectDialog(HWND window, LPARAM found) {
+  if (test::ClassName(window) == L"#32770" && ::IsWindowVisible(window)) {
+    reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+  }
+  return TRUE;
+}
+
+HWND DialogWith(DWORD thread, int controlId) {
+  std::vector<HWND> dialogs;
+  ::EnumThreadWindows(thread, CollectDialog, reinterpret_cast<LPARAM>(&dialogs));
+  for (HWND d : dialogs) {
+    if (::GetDlgItem(d, controlId) != nullptr) return d;
+  }
+  return nullptr;
+}
+
+struct AboutBoxTexts {
+  std::wstring maker, product, copyright, version;
+  bool operator==(const AboutBoxTexts&) const = default;
+};
+void PrintTo(const AboutBoxTexts& t, std::ostream* out) {
+  *out << testing::PrintToString(
+      std::vector<std::wstring>{t.maker, t.product, t.copyright, t.version});
+}
+
+// Reads the about box once it shows and closes it with Escape.
+AboutBoxTexts ReadAndCloseAboutBox(DWORD thread) {
+  HWND about = nullptr;
+  if (!WaitFor([&] { return (about = DialogWith(thread, IDC_ABOUT_VERSION)) != nullptr; })) {
+    return {};
+  }
+  const AboutBoxTexts texts{TextOf(::GetDlgItem(about, IDC_ABOUT_MAKER)),
+                            TextOf(::GetDlgItem(about, IDC_ABOUT_PRODUCT)),
+                            TextOf(::GetDlgItem(about, IDC_ABOUT_COPYRIGHT)),
+                            TextOf(::GetDlgItem(about, IDC_ABOUT_VERSION))};
+  ::SetForegroundWindow(about);
+  Press(VK_ESCAPE);
+  EXPECT_TRUE(WaitFor([&] { return !::IsWindow(about); })) << "Escape left the about box open";
+  return texts;
+}
+
+// Sets a string value of the program's registry key, or deletes it without a value.
+void WriteRegistry(const wchar_t* name, const std::wstring* value) {
+  HKEY key;
+  ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KIVO Fennow", 0, nullptr, 0, KEY_SET_VALUE,
+                    nullptr, &key, nullptr);
+  if (value == nullptr) {
+    ::RegDeleteValueW(key, name);
+  } else {
+    ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()),
+                     static_cast<DWORD>((value->size() + 1) * sizeof(wchar_t)));
+  }
+  ::RegCloseKey(key);
+}
+
+// Whether the tray still held the panel's icon when the panel's window was being destroyed:
+// Wine drops the icons of a destroyed window itself, so only this moment tells.
+struct DestroyWatch {
+  bool destroyed = false;
+  bool iconAtDestroy = false;
+};
+DestroyWatch g_watch;
+
+LRESULT CALLBACK WatchDestroy(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(lparam);
+  if (code == HC_ACTION && call->message == WM_DESTROY &&
+      ::GetDlgItem(call->hwnd, IDC_DRIVE_LIST) != nullptr) {
+    g_watch = {true, InTray(call->hwnd)};
+  }
+  return ::CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+class TrayProgramTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    TheProgram().ledger = SavingsLedger{};
+    TheProgram().current = CurrentDrive{};
+    std::filesystem::create_directories(dir_);
+    install_.Write(subfolder_ + L"SimDrives.ini", kOneDrive);
+    install_.Write(subfolder_ + L"language.ini", kLanguageFile);
+    WriteRegistry(L"install", &dir_);
+    WriteRegistry(L"Installer Langurage", &kLanguage);
+    ::SetCursorPos(kAway.x, kAway.y);
+  }
+  void TearDown() override { WriteRegistry(L"Installer Langurage", nullptr); }
+
+  // Runs the panel on this thread as the application object does, while script drives it from a
+  // second thread; returns when both have ended. Should the script leave the panel running, the
+  // run is ended by force and the test fails.
+  void Run(void (*script)(TrayProgramTest&)) {
+    uiThread_ = ::GetCurrentThreadId();
+    g_watch = {};
+    HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, WatchDestroy, nullptr, uiThread_);
+    std::thread driver([this, script] {
+      script(*this);
+      if (!WaitFor([this] { return Panel() == nullptr; })) {
+        ADD_FAILURE() << "the panel did not end";
+        ::PostThreadMessageW(uiThread_, WM_QUIT, 0, 0);
+      }
+    });
+    {
+      CPowerSavingDlg panel;
+      panel.DoModal();
+    }
+    driver.join();
+    ::UnhookWindowsHookEx(hook);
+    MSG quit;
+    ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  }
+
+  HWND Panel() const { return DialogWith(uiThread_, IDC_DRIVE_LIST); }
+  // Waits for the panel at start, with its icon in the tray.
+  HWND StartedPanel() const {
+    HWND panel = nullptr;
+    WaitFor([&] { return (panel = Panel()) != nullptr && InTray(panel); });
+    return panel;
+  }
+
+  // The install directory has a blank in its name, as every one under "Program Files" has.
+  const std::wstring subfolder_ = L"KIVO Fennow\\";
+  InstallDirectory install_;
+  const std::wstring dir_ = install_.path() + subfolder_;
+  DWORD uiThread_ = 0;
+};
+
+void Minimize(HWND panel) {
+  Click(Centre(::GetDlgItem(panel, IDC_MINIMIZE_BUTTON)));
+  EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(panel); })) << "minimize left it shown";
+  EXPECT_TRUE(::IsIconic(panel));
+}
+
+TEST_F(TrayProgramTest, LivesInTheTrayInTheLanguageOfTheFileAndEndsWithExitWhileHidden) {
+  static std::wstring browserLog;
+  browserLog = dir_ + L"browser.log";
+  ::SetEnvironmentVariableW(L"FENNOW_TEST_BROWSER_LOG", browserLog.c_str());
+
+  Run([](TrayProgramTest& t) {
+    HWND panel = t.StartedPanel();
+    ASSERT_NE(panel, nullptr) << "no panel with its icon in the tray";
+    EXPECT_TRUE(::IsWindowVisible(panel));
+    HWND icon = OurTrayIcon();
+    ASSERT_NE(icon, nullptr) << "no icon in Wine's tray shows \"KIVO Fennow\"";
+
+    // Hidden in the tray, and callbacks for another icon id change nothing.
+    Minimize(panel);
+    for (WPARAM id : {0, 2}) {
+      for (LPARAM message : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_CONTEXTMENU}) {
+        ::PostMessageW(panel, WM_TRAY_NOTIFY, id, message);
+      }
+    }
+    ::Sleep(500);
+    EXPECT_FALSE(::IsWindowVisible(panel));
+    EXPECT_EQ(TrackedMenu(), nullptr);
+
+    // A left click on the icon shows the panel at its place, restored.
+    Click(Centre(icon));
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(panel) && !::IsIconic(panel); }));
+    RECT r;
+    ::GetWindowRect(panel, &r);
+    EXPECT_EQ(r.left, 1620);
+    EXPECT_EQ(r.top, 359);
+    ::SetCursorPos(kAway.x, kAway.y);
+
+    // The menu, opened while the panel is hidden, in the file's language; the panel stays hidden.
+    Minimize(panel);
+    HMENU menu = OpenTrayMenu(icon);
+    ASSERT_NE(menu, nullptr) << "a right click on the icon showed no menu";
+    const std::vector<MenuItem> expected = {
+        {IDM_HELP, L"Hilfe"}, {0, L""}, {IDM_EXIT, L"Beenden"}, {0, L""}, {IDM_ABOUT, L"Info"}};
+    EXPECT_EQ(ReadMenu(menu), expected);
+    EXPECT_FALSE(::IsWindowVisible(panel));
+
+    // About from the tray menu; the panel stays hidden.
+    ChooseFromMenu(menu, IDM_ABOUT);
+    const AboutBoxTexts aboutTexts{L"KIVO _ Optische Speicher", L"Fennow DE", L"(C) KIVO AG",
+                                   L"1.01.55"};
+    EXPECT_EQ(ReadAndCloseAboutBox(t.uiThread_), aboutTexts);
+    EXPECT_FALSE(::IsWindowVisible(panel));
+
+    // About from the system menu of the shown panel.
+    Click(Centre(icon));
+    WaitFor([&] { return ::IsWindowVisible(panel); });
+    ::SetCursorPos(kAway.x, kAway.y);
+    ::SetForegroundWindow(panel);
+    Key(VK_MENU);
+    Press(VK_SPACE);
+    Key(VK_MENU, true);
+    HMENU systemMenu = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (systemMenu = TrackedMenu()) != nullptr; }))
+        << "Alt+Space showed no system menu";
+    ChooseFromMenu(systemMenu, IDM_ABOUTBOX);
+    EXPECT_EQ(ReadAndCloseAboutBox(t.uiThread_), aboutTexts);
+
+    // Help starts the browser with the page's path as one argument.
+    menu = OpenTrayMenu(icon);
+    ASSERT_NE(menu, nullptr);
+    ChooseFromMenu(menu, IDM_HELP);
+    std::string log;
+    EXPECT_TRUE(WaitFor([&] {
+      return !(log = t.install_.Read(t.subfolder_ + L"browser.log")).empty();
+    })) << "the browser was not started";
+    const std::wstring commandLine(reinterpret_cast<const wchar_t*>(log.data()),
+                                   log.size() / sizeof(wchar_t));
+    int argc = 0;
+    LPWSTR* argv = ::CommandLineToArgvW(commandLine.c_str(), &argc);
+    ASSERT_EQ(argc, 2) << std::string(commandLine.begin(), commandLine.end());
+    EXPECT_EQ(std::wstring(argv[1]), t.dir_ + L"Help\\help.mht");
+    ::LocalFree(argv);
+
+    // A new taskbar starts without the old one's icons and announces itself.
+    NOTIFYICONDATAW lost{};
+    lost.cbSize = sizeof(lost);
+    lost.hWnd = panel;
+    lost.uID = 1;
+    ASSERT_TRUE(::Shell_NotifyIconW(NIM_DELETE, &lost));
+    ::PostMessageW(HWND_BROADCAST, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return InTray(panel); })) << "the icon did not come back";
+    icon = OurTrayIcon();
+    ASSERT_NE(icon, nullptr) << "the icon came back without its tooltip";
+
+    // Exit while hidden ends the program.
+    Minimize(panel);
+    menu = OpenTrayMenu(icon);
+    ASSERT_NE(menu, nullptr);
+    ChooseFromMenu(menu, IDM_EXIT);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(panel); }));
+  });
+  EXPECT_TRUE(g_watch.destroyed);
+  EXPECT_FALSE(g_watch.iconAtDestroy) << "the icon outlived its window";
+}
+
+// The platform's close command, from the keyboard and from the system menu, ends the program as
+// the close button does: with the icon taken out of the tray.
+TEST_F(TrayProgramTest, TheSystemCloseCommandRemovesTheIcon) {
+  struct Ending {
+    const char* name;
+    void (*close)(HWND panel);
+  };
+  static const Ending endings[] = {
+      {"Alt+F4",
+       [](HWND panel) {
+         ::SetForegroundWindow(panel);
+         Key(VK_MENU);
+         Press(VK_F4);
+         Key(VK_MENU, true);
+       }},
+      {"Close in the system menu",
+       [](HWND panel) {
+         ::SetForegroundWindow(panel);
+         Key(VK_MENU);
+         Press(VK_SPACE);
+         Key(VK_MENU, true);
+         HMENU systemMenu = nullptr;
+         ASSERT_TRUE(WaitFor([&] { return (systemMenu = TrackedMenu()) != nullptr; }));
+         ChooseFromMenu(systemMenu, SC_CLOSE);
+       }},
+  };
+  static const Ending* ending;
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.name);
+    ending = &e;
+    Run([](TrayProgramTest& t) {
+      HWND panel = t.StartedPanel();
+      ASSERT_NE(panel, nullptr);
+      ending->close(panel);
+      EXPECT_TRUE(WaitFor([&] { return !::IsWindow(panel); }));
+    });
+    EXPECT_TRUE(g_watch.destroyed);
+    EXPECT_FALSE(g_watch.iconAtDestroy) << "the icon outlived its window";
+  }
+}
+
+}  // namespace
+}  // namespace fennow

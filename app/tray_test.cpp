@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/tray_icon.h"
+#include "app/tray_menu.h"
+#include "app/tray_test_support.h"
+#include "res/resource.h"
+
+namespace fennow {
+namespace {
+
+using test::InTray;
+using test::MenuItem;
+using test::ReadMenu;
+
+// A hidden top-level window that owns the icon and the menu. While the menu is tracked it reads
+// the pop-up and then sends the keys of keysInMenu to the menu (none: the menu is dismissed).
+class OwnerWindow {
+ public:
+  OwnerWindow() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"FennowTrayTestOwner";
+    ::RegisterClassW(&wc);
+    hwnd_ = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              wc.hInstance, this);
+  }
+  ~OwnerWindow() { ::DestroyWindow(hwnd_); }
+  operator HWND() const { return hwnd_; }
+
+  std::vector<WORD> keysInMenu;
+  std::vector<MenuItem> shownItems;
+  HMENU shownMenu = nullptr;
+  int menusShown = 0;
+  std::vector<WORD> commands;
+
+  // Handles what is queued, such as a command that the menu posted.
+  void Pump() const {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    if (msg == WM_NCCREATE) {
+      ::SetWindowLongPtrW(
+          hwnd, GWLP_USERDATA,
+          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<OwnerWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    switch (msg) {
+      case WM_INITMENUPOPUP:
+        ++self->menusShown;
+        self->shownMenu = reinterpret_cast<HMENU>(wparam);
+        self->shownItems = ReadMenu(self->shownMenu);
+        self->answered_ = false;
+        return 0;
+      case WM_ENTERIDLE:
+        // The menu is on screen and waits for input: give it once.
+        if (wparam == MSGF_MENU && !self->answered_) {
+          self->answered_ = true;
+          if (self->keysInMenu.empty()) ::EndMenu();
+          for (WORD key : self->keysInMenu) ::PostMessageW(hwnd, WM_KEYDOWN, key, 0);
+        }
+        return 0;
+      case WM_COMMAND:
+        self->commands.push_back(LOWORD(wparam));
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+  }
+
+  HWND hwnd_ = nullptr;
+  bool answered_ = false;
+};
+
+TEST(TrayIcon, AddsTheRecordToTheTrayAndDeletesIt) {
+  OwnerWindow owner;
+  HICON icon = ::LoadIconW(nullptr, IDI_APPLICATION);
+  TrayIcon tray;
+  ASSERT_TRUE(tray.Add(owner, icon));
+  const NOTIFYICONDATAW& record = tray.Record();
+  EXPECT_EQ(record.cbSize, sizeof(NOTIFYICONDATAW));
+  EXPECT_EQ(record.hWnd, owner);
+  EXPECT_EQ(record.uID, 1u);
+  EXPECT_EQ(record.uFlags, 7u);
+  EXPECT_EQ(record.uCallbackMessage, 0x401u);
+  EXPECT_EQ(record.hIcon, icon);
+  EXPECT_STREQ(record.szTip, L"KIVO Fennow");
+  EXPECT_TRUE(InTray(owner));
+
+  tray.Delete();
+  EXPECT_FALSE(InTray(owner));
+}
+
+TEST(TrayIcon, ComesBackWhenTheTaskbarIsCreatedAgainButNotAfterDelete) {
+  OwnerWindow owner;
+  TrayIcon tray;
+  ASSERT_TRUE(tray.Add(owner, ::LoadIconW(nullptr, IDI_APPLICATION)));
+  const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+
+  // A new taskbar starts without the icons of the old one.
+  NOTIFYICONDATAW lost = tray.Record();
+  ::Shell_NotifyIconW(NIM_DELETE, &lost);
+  ASSERT_FALSE(InTray(owner));
+  EXPECT_FALSE(tray.OnTaskbarCreated(WM_USER + 2));
+  EXPECT_FALSE(InTray(owner));
+  EXPECT_TRUE(tray.OnTaskbarCreated(taskbarCreated));
+  EXPECT_TRUE(InTray(owner));
+
+  tray.Delete();
+  EXPECT_TRUE(tray.OnTaskbarCreated(taskbarCreated));
+  EXPECT_FALSE(InTray(owner));
+}
+
+TEST(TrayRequest, OnlyIconOneAndThreeMouseMessagesAskForAnything) {
+  struct Case {
+    WPARAM id;
+    LPARAM message;
+    TrayRequest request;
+  };
+  const Case cases[] = {
+      {1, WM_RBUTTONDOWN, TrayRequest::kMenu},    {1, WM_CONTEXTMENU, TrayRequest::kMenu},
+      {1, WM_LBUTTONDOWN, TrayRequest::kShow},    {1, WM_LBUTTONUP, TrayRequest::kNothing},
+      {1, WM_RBUTTONUP, TrayRequest::kNothing},   {1, WM_LBUTTONDBLCLK, TrayRequest::kNothing},
+      {1, WM_MOUSEMOVE, TrayRequest::kNothing},   {0, WM_LBUTTONDOWN, TrayRequest::kNothing},
+      {2, WM_RBUTTONDOWN, TrayRequest::kNothing}, {0x10001, WM_LBUTTONDOWN, TrayRequest::kNothing},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TrayRequestFor(c.id, c.message), c.request)
+        << "icon " << c.id << ", message " << c.message;
+  }
+}
+
+TEST(TrayMenu, ShowsTheLanguageTextsInResourceOrderWithSeparators) {
+  OwnerWindow owner;
+  ASSERT_TRUE(ShowTrayMenu(owner, {200, 300}, L"Beenden", L"Über", L"Hilfe"));
+  ASSERT_EQ(owner.menusShown, 1);
+  const std::vector<MenuItem> expected = {
+      {IDM_HELP, L"Hilfe"}, {0, L""}, {IDM_EXIT, L"Beenden"}, {0, L""}, {IDM_ABOUT, L"Über"}};
+  EXPECT_EQ(owner.shownItems, expected);
+  // Dismissed without a choice: no command, and the menu is gone.
+  owner.Pump();
+  EXPECT_TRUE(owner.commands.empty());
+  EXPECT_FALSE(::IsMenu(owner.shownMenu));
+}
+
+TEST(TrayMenu, TheChosenItemReachesTheOwnerAsItsCommand) {
+  struct Case {
+    std::vector<WORD> keys;
+    WORD command;
+  };
+  const Case cases[] = {
+      {{VK_DOWN, VK_RETURN}, IDM_HELP},
+      {{VK_DOWN, VK_DOWN, VK_RETURN}, IDM_EXIT},
+      {{VK_UP, VK_RETURN}, IDM_ABOUT},
+  };
+  for (const Case& c : cases) {
+    OwnerWindow owner;
+    owner.keysInMenu = c.keys;
+    ASSERT_TRUE(ShowTrayMenu(owner, {200, 300}, L"Exit", L"About", L"Help"));
+    owner.Pump();
+    EXPECT_EQ(owner.commands, std::vector<WORD>{c.command});
+  }
+}
+
+TEST(TrayMenu, AModuleWithoutTheMenuShowsNothing) {
+  OwnerWindow owner;
+  EXPECT_FALSE(ShowTrayMenu(owner, {200, 300}, L"Exit", L"About", L"Help",
+                            ::GetModuleHandleW(L"kernel32.dll")));
+  EXPECT_EQ(owner.menusShown, 0);
+}
+
+}  // namespace
+}  // namespace fennow
