@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,9 @@ HINSTANCE WINAPI RecordShellExecute(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR pa
 TEST(HelpPage, OpensInTheBrowserOrElseWithTheAssociatedProgram) {
   const std::wstring dir = L"C:\\Program Files\\KIVO Fennow\\";
   const std::wstring page = dir + L"Help\\help.mht";
-  const ShellCall browser{L"open", L"iexplore", L"\"" + page + L"\"", false, SW_SHOWNORMAL};
+  const std::wstring iexplore = L"C:\\Program Files\\Internet Explorer\\iexplore.exe";
+  // By its registered path: the bare name would be looked for in the current folder first.
+  const ShellCall browser{L"open", iexplore, L"\"" + page + L"\"", false, SW_SHOWNORMAL};
   const ShellCall associated{L"open", page, L"(none)", false, SW_SHOWNORMAL};
   struct Case {
     std::vector<INT_PTR> results;
@@ -63,9 +66,14 @@ TEST(HelpPage, OpensInTheBrowserOrElseWithTheAssociatedProgram) {
   for (const Case& c : cases) {
     g_calls.clear();
     g_results = c.results;
-    OpenHelpPage(dir, RecordShellExecute);
+    OpenHelpPage(dir, RecordShellExecute, iexplore);
     EXPECT_EQ(g_calls, c.calls) << "first answer " << c.results[0];
   }
+  // Where Windows registers no iexplore, the page opens in the program associated with it.
+  g_calls.clear();
+  g_results = {42};
+  OpenHelpPage(dir, RecordShellExecute, std::nullopt);
+  EXPECT_EQ(g_calls, std::vector<ShellCall>{associated});
 }
 
 }  // namespace

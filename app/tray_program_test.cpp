@@ -188,6 +188,47 @@ void WriteRegistry(const wchar_t* name, const std::wstring* value) {
   ::RegCloseKey(key);
 }
 
+// Registers the stand-in beside this test as the system's iexplore for as long as it lives, and
+// then puts back what was registered before.
+class RegisteredStandIn {
+ public:
+  RegisteredStandIn() {
+    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                      nullptr, &key_, nullptr);
+    wchar_t old[MAX_PATH];
+    DWORD size = sizeof old;
+    DWORD type = 0;
+    if (::RegQueryValueExW(key_, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) ==
+        ERROR_SUCCESS) {
+      old_.assign(old, size / sizeof(wchar_t));
+      type_ = type;
+    }
+    const std::wstring standIn = test::ProgramDirectory() + L"iexplore.exe";
+    Set(REG_SZ, standIn.c_str(), (standIn.size() + 1) * sizeof(wchar_t));
+  }
+  ~RegisteredStandIn() {
+    if (type_ != REG_NONE) {
+      Set(type_, old_.c_str(), old_.size() * sizeof(wchar_t));
+    } else {
+      ::RegDeleteValueW(key_, nullptr);
+    }
+    ::RegCloseKey(key_);
+  }
+  RegisteredStandIn(const RegisteredStandIn&) = delete;
+  RegisteredStandIn& operator=(const RegisteredStandIn&) = delete;
+
+ private:
+  static constexpr wchar_t kKey[] =
+      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
+  void Set(DWORD type, const wchar_t* value, std::size_t bytes) {
+    ::RegSetValueExW(key_, nullptr, 0, type, reinterpret_cast<const BYTE*>(value),
+                     static_cast<DWORD>(bytes));
+  }
+  HKEY key_ = nullptr;
+  std::wstring old_;
+  DWORD type_ = REG_NONE;
+};
+
 // Whether the tray still held the panel's icon when the panel's window was being destroyed:
 // Wine drops the icons of a destroyed window itself, so only this moment tells.
 struct DestroyWatch {
@@ -253,6 +294,7 @@ class TrayProgramTest : public ::testing::Test {
 
   // The install directory has a blank in its name, as every one under "Program Files" has.
   const std::wstring subfolder_ = L"KIVO Fennow\\";
+  const RegisteredStandIn browser_;
   InstallDirectory install_;
   const std::wstring dir_ = install_.path() + subfolder_;
   DWORD uiThread_ = 0;
