@@ -164,10 +164,10 @@ AboutBoxTexts ReadAndCloseAboutBox(DWORD thread) {
   if (!WaitFor([&] { return (about = DialogWith(thread, IDC_ABOUT_VERSION)) != nullptr; })) {
     return {};
   }
-  const AboutBoxTexts texts{TextOf(::GetDlgItem(about, IDC_ABOUT_MAKER)),
-                            TextOf(::GetDlgItem(about, IDC_ABOUT_PRODUCT)),
-                            TextOf(::GetDlgItem(about, IDC_ABOUT_COPYRIGHT)),
-                            TextOf(::GetDlgItem(about, IDC_ABOUT_VERSION))};
+  AboutBoxTexts texts{TextOf(::GetDlgItem(about, IDC_ABOUT_MAKER)),
+                      TextOf(::GetDlgItem(about, IDC_ABOUT_PRODUCT)),
+                      TextOf(::GetDlgItem(about, IDC_ABOUT_COPYRIGHT)),
+                      TextOf(::GetDlgItem(about, IDC_ABOUT_VERSION))};
   ::SetForegroundWindow(about);
   Press(VK_ESCAPE);
   EXPECT_TRUE(WaitFor([&] { return !::IsWindow(about); })) << "Escape left the about box open";
