@@ -46,8 +46,11 @@ bool SameRecords(const SavingsLedger& a, const SavingsLedger& b) {
   return true;
 }
 
-[[noreturn]] void SaveForever(AccumulationFile& file, std::int32_t from) {
+// Tells the parent through started when its first save begins.
+[[noreturn]] void SaveForever(AccumulationFile& file, std::int32_t from, int started) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
+  const char go = 1;
+  if (write(started, &go, 1) != 1) _exit(1);
   for (std::int32_t k = from;; ++k) file.SaveAccumulation(Generation(k));
 }
 
@@ -61,14 +64,20 @@ TEST(AccumulationFileKilled, EveryKillLeavesTheTotalsOfOneWholeSave) {
   const auto oneSave = (std::chrono::steady_clock::now() - start) / kTimedSaves;
 
   std::mt19937 random(20261218);
-  // From the child's start to a few saves in, so kills land in every step of a save.
-  std::uniform_int_distribution<long long> moment(0, 3 * oneSave.count());
+  // Within the first two saves, so kills land in every step of a save, and sometimes after one.
+  std::uniform_int_distribution<long long> moment(0, 2 * oneSave.count());
   std::int32_t last = 0;
   int lost = 0, leftTemporary = 0, advanced = 0;
   for (int kill = 0; kill < kKills; ++kill) {
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) SaveForever(file, last + 1);
+    if (child == 0) SaveForever(file, last + 1, started[1]);
+    char go = 0;
+    ASSERT_EQ(read(started[0], &go, 1), 1);
+    close(started[0]);
+    close(started[1]);
     std::this_thread::sleep_for(std::chrono::steady_clock::duration(moment(random)));
     ::kill(child, SIGKILL);
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
