@@ -18,6 +18,8 @@ struct AccumulationRecord {
   std::int32_t minutes = 0;
   double wh = 0.0;
   double co2 = 0.0;
+
+  bool operator==(const AccumulationRecord&) const = default;
 };
 
 struct LedgerEntry {
@@ -41,6 +43,12 @@ struct SavingsLedger {
   bool& listFillingFlag() { return entries[0].firstReading; }
   void SetFirstReadingFlags(bool value) {
     for (LedgerEntry& e : entries) e.firstReading = value;
+  }
+  // Whether the stored part, codes 1 to 999, is the same in both.
+  bool SameRecords(const SavingsLedger& other) const {
+    for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code)
+      if ((*this)[code].accumulated != other[code].accumulated) return false;
+    return true;
   }
 };
 

@@ -34,18 +34,6 @@ SavingsLedger Generation(std::int32_t k) {
   return ledger;
 }
 
-bool SameRecords(const SavingsLedger& a, const SavingsLedger& b) {
-  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
-    const AccumulationRecord& x = a[code].accumulated;
-    const AccumulationRecord& y = b[code].accumulated;
-    if (x.days != y.days || x.hours != y.hours || x.minutes != y.minutes || x.wh != y.wh ||
-        x.co2 != y.co2) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Tells the parent through started when its first save begins.
 [[noreturn]] void SaveForever(AccumulationFile& file, std::int32_t from, int started) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
@@ -85,7 +73,7 @@ TEST(AccumulationFileKilled, EveryKillLeavesTheTotalsOfOneWholeSave) {
     SavingsLedger loaded;
     file.LoadAccumulation(loaded);
     const std::int32_t k = loaded[kFirstStoredCode].accumulated.days;
-    if (k < last || !SameRecords(loaded, Generation(k))) {
+    if (k < last || !loaded.SameRecords(Generation(k))) {
       ++lost;
       ADD_FAILURE() << "kill " << kill << ": the file holds no whole save at or after save " << last
                     << " (code 1 says " << k << ")";

@@ -103,18 +103,6 @@ std::string Bytes(const std::wstring& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool SameRecords(const SavingsLedger& a, const SavingsLedger& b) {
-  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
-    const AccumulationRecord& x = a[code].accumulated;
-    const AccumulationRecord& y = b[code].accumulated;
-    if (x.days != y.days || x.hours != y.hours || x.minutes != y.minutes || x.wh != y.wh ||
-        x.co2 != y.co2) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::wstring NewFolder(const wchar_t* name) {
   wchar_t temp[MAX_PATH + 1];
   GetTempPathW(MAX_PATH + 1, temp);
@@ -143,7 +131,7 @@ int Run() {
 
   const std::string oursBytes = Bytes(oursFolder + L"Fennow.ini");
   const bool sameBytes = oursBytes == Bytes(profileFolder + L"Fennow.ini");
-  const bool sameValues = SameRecords(oursLoaded, profileLoaded);
+  const bool sameValues = oursLoaded.SameRecords(profileLoaded);
   RemoveFolder(oursFolder);
   RemoveFolder(profileFolder);
 
