@@ -57,7 +57,7 @@ struct LanguageTexts {
   std::wstring noDriveMessage = L"No KIVO Drive is active !";            // A004
   std::wstring aboutMaker = L"KIVO _ Optical Storage";                   // A005
   std::wstring aboutProduct = L"Fennow";                                 // A006
-  std::wstring aboutCopyright = L"Copyright (C) 2026 KIVO Corporation";  // A007
+  std::wstring aboutCopyright = L"Copyright (C) 2026 KIVO Corp.";  // A007: fits the about box's line
   std::wstring helpItem = L"Help";                                       // A008
 };
 

@@ -109,7 +109,7 @@ const std::vector<std::wstring> kDefaults = {
     L"No KIVO Drive is active !",
     L"KIVO _ Optical Storage",
     L"Fennow",
-    L"Copyright (C) 2026 KIVO Corporation",
+    L"Copyright (C) 2026 KIVO Corp.",
     L"Help",
 };
 
