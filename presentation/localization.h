@@ -50,15 +50,15 @@ class ProfileStringReader {
 
 // Every text the program itself puts on the screen, keys A000 to A008 of the language file.
 struct LanguageTexts {
-  std::wstring minimizeTip = L"Minimize";                                // A000
-  std::wstring closeTip = L"Close";                                      // A001
-  std::wstring exitItem = L"Exit";                                       // A002
-  std::wstring aboutItem = L"About";                                     // A003
-  std::wstring noDriveMessage = L"No KIVO Drive is active !";            // A004
-  std::wstring aboutMaker = L"KIVO _ Optical Storage";                   // A005
-  std::wstring aboutProduct = L"Fennow";                                 // A006
-  std::wstring aboutCopyright = L"Copyright (C) 2026 KIVO Corp.";  // A007: fits the about box's line
-  std::wstring helpItem = L"Help";                                       // A008
+  std::wstring minimizeTip = L"Minimize";                          // A000
+  std::wstring closeTip = L"Close";                                // A001
+  std::wstring exitItem = L"Exit";                                 // A002
+  std::wstring aboutItem = L"About";                               // A003
+  std::wstring noDriveMessage = L"No KIVO Drive is active !";      // A004
+  std::wstring aboutMaker = L"KIVO _ Optical Storage";             // A005
+  std::wstring aboutProduct = L"Fennow";                           // A006
+  std::wstring aboutCopyright = L"Copyright (C) 2026 KIVO Corp.";  // A007
+  std::wstring helpItem = L"Help";                                 // A008
 };
 
 // The texts that the section of the language ("1033" when none is installed) sets in
