@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "accounting/fixed_decimal.h"
-#include "accounting/ini_file.h"
-#include "accounting/whole_file.h"
+#include "common/fixed_decimal.h"
+#include "common/ini_file.h"
+#include "common/whole_file.h"
 
 namespace fennow {
 namespace {

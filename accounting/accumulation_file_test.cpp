@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "accounting/profile_cases.h"
-#include "accounting/test_folder.h"
+#include "testing/profile_cases.h"
+#include "testing/test_folder.h"
 
 namespace fennow {
 namespace {

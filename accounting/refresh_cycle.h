@@ -7,11 +7,9 @@
 
 #include "accounting/savings.h"
 #include "driveaccess/device.h"
+#include "driveaccess/drive_queries.h"
 
 namespace fennow {
-
-inline constexpr std::size_t kCounterReplySize = 60;
-using CounterReply = std::array<std::uint8_t, kCounterReplySize>;
 
 // The drive the cycle reads and the code it files the reading under.
 struct CurrentDrive {
@@ -29,13 +27,6 @@ class DriveSelection {
   virtual void SelectDrive(CurrentDrive& current) = 0;
   // Closes every handle the scan kept, the current one first, each exactly once.
   virtual void CloseDriveHandles(const CurrentDrive& current) = 0;
-};
-
-class CounterReader {
- public:
-  virtual ~CounterReader() = default;
-  // Returns the pass-through status, 0 for success; the reply is valid only then.
-  virtual std::int32_t ReadPowerSavingCounter(DeviceHandle device, CounterReply& reply) = 0;
 };
 
 class AccumulationStore {

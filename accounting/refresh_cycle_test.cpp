@@ -110,10 +110,18 @@ TEST_F(RefreshCycleTest, FailurePathsSkipTheReadButStillShowSaveAndClose) {
     Calls calls;
   } cases[] = {
       {"no drive kept", 0, 0, 0, {"scan", "select", "load", "display", "save", "close"}},
-      {"selection on an empty slot", 0x10, 0, 0, {"scan", "select", "load", "display", "save", "close"}},
+      {"selection on an empty slot",
+       0x10,
+       0,
+       0,
+       {"scan", "select", "load", "display", "save", "close"}},
       {"handle but no code", 0x10, 0, 0, {"scan", "select", "load", "display", "save", "close"}},
       {"code but no handle", 0, 88, 0, {"scan", "select", "load", "display", "save", "close"}},
-      {"counter read fails", 0x10, 88, 0x62800, {"scan", "select", "load", "read", "display", "save", "close"}},
+      {"counter read fails",
+       0x10,
+       88,
+       0x62800,
+       {"scan", "select", "load", "read", "display", "save", "close"}},
   };
   for (const Case& c : cases) {
     Recorder r;

@@ -7,6 +7,7 @@ namespace {
 
 // Power rates in watts, written as the exact doubles the maker's figures have always used; several
 // are a unit in the last place off their short decimal form, and the rounded results depend on it.
+// clang-format off
 constexpr double kRate1115 = 0x1.1d70a3d70a3d6p+0;   // 1.1149999999999998
 constexpr double kRate10945 = 0x1.183126e978d50p+0;  // 1.0945
 constexpr double kRate122775 = 0x1.3a4dd2f1a9fbfp+0; // 1.2277500000000001
@@ -27,6 +28,7 @@ constexpr double kRate145 = 0x1.7333333333333p+0;    // 1.45
 constexpr double kRate0555 = 0x1.1c28f5c28f5c3p-1;   // 0.555
 constexpr double kRate1385 = 0x1.628f5c28f5c2ap+0;   // 1.3850000000000002
 constexpr double kRate1435 = 0x1.6f5c28f5c28f5p+0;   // 1.4349999999999998
+// clang-format on
 
 struct RateRange {
   std::int32_t first;
@@ -34,6 +36,7 @@ struct RateRange {
   double watts;
 };
 
+// clang-format off
 // Inclusive code ranges in rising order; codes in no range have no rate.
 constexpr RateRange kRates[] = {
     {1, 3, kRate1115},       {4, 6, kRate10945},      {7, 9, kRate122775},
@@ -56,6 +59,7 @@ constexpr RateRange kRates[] = {
     {318, 320, kRate07},     {321, 323, kRate1435},   {333, 335, kRate1435},
     {339, 341, kRate07},     {342, 344, kRate1435},   {351, 353, kRate027},
 };
+// clang-format on
 
 constexpr double kCo2GramsPerKwh = 615.0;
 

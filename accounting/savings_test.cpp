@@ -40,6 +40,7 @@ TEST(PowerRate, EveryCodeHasItsExactRateBits) {
     std::uint64_t bits;
     std::vector<std::pair<int, int>> ranges;
   };
+  // clang-format off
   const Group groups[] = {
       {0x3FF1D70A3D70A3D6, {{1, 3}}},
       {0x3FF183126E978D50, {{4, 6}}},
@@ -66,6 +67,7 @@ TEST(PowerRate, EveryCodeHasItsExactRateBits) {
        {{109, 111}, {169, 204}, {220, 231}, {249, 260}, {279, 317}, {321, 323}, {333, 335},
         {342, 344}}},
   };
+  // clang-format on
   std::vector<std::uint64_t> expected(1001, 0);  // 0: no rate
   for (const Group& g : groups)
     for (auto [first, last] : g.ranges)
@@ -73,8 +75,8 @@ TEST(PowerRate, EveryCodeHasItsExactRateBits) {
         ASSERT_EQ(expected[code], 0u) << "code " << code << " listed twice";
         expected[code] = g.bits;
       }
-  const std::pair<int, int> unrated[] = {{64, 66}, {70, 78}, {235, 236}, {324, 332}, {336, 338},
-                                         {345, 350}};
+  const std::pair<int, int> unrated[] = {{64, 66},   {70, 78},   {235, 236},
+                                         {324, 332}, {336, 338}, {345, 350}};
   for (int code = 1; code <= 353; ++code) {
     bool listedUnrated = false;
     for (auto [first, last] : unrated) listedUnrated |= code >= first && code <= last;
@@ -134,7 +136,8 @@ TEST(ApplyCounterReading, FloatingPointNoiseIsKeptAsComputed) {
   SavingsLedger ledger = FreshLedger();
   for (int counter : {5000, 5090, 5200}) ApplyCounterReading(ledger, 1, counter);
   // 3.72 - 1.67 in doubles, then added to 1.67: the store brings it back to hundredths.
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(3.72 - 1.67), std::bit_cast<std::uint64_t>(2.0500000000000003));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(3.72 - 1.67),
+            std::bit_cast<std::uint64_t>(2.0500000000000003));
   EXPECT_EQ(ledger[1].accumulated.wh, (3.72 - 1.67) + 1.67);
 }
 
@@ -163,7 +166,7 @@ TEST(ApplyCounterReading, TimeCarriesOnceIntoHoursAndDays) {
     int delta;
     int days, hours, minutes;
   } cases[] = {
-      {{0, 0, 0, 0, 0}, 3000, 2, 2, 0},   // 2 x 1440 + 120
+      {{0, 0, 0, 0, 0}, 3000, 2, 2, 0},  // 2 x 1440 + 120
       {{0, 0, 59, 0, 0}, 1, 0, 1, 0},
       {{0, 23, 59, 0, 0}, 1, 1, 0, 0},
       {{5, 23, 30, 0, 0}, 1470, 7, 0, 0},  // 1 d 0 h 30 min on top: both carries
@@ -242,10 +245,10 @@ TEST(ApplyCounterReading, RatesThatRoundDifferentlyFromTheirShortForm) {
     int minutes;
     double wh, co2;
   } cases[] = {
-      {1, 60, 1.11, 0.68},   // 1.1149999999999998 W, not 1.115
-      {97, 30, 1.33, 0.82},  // 2.6500000000000004 W
-      {43, 60, 0.22, 0.14},  // 0.22499999999999998 W, not 0.225
-      {109, 60, 1.43, 0.88}, // 1.4349999999999998 W
+      {1, 60, 1.11, 0.68},    // 1.1149999999999998 W, not 1.115
+      {97, 30, 1.33, 0.82},   // 2.6500000000000004 W
+      {43, 60, 0.22, 0.14},   // 0.22499999999999998 W, not 0.225
+      {109, 60, 1.43, 0.88},  // 1.4349999999999998 W
   };
   for (const Case& c : cases) {
     SavingsLedger ledger = FreshLedger();

@@ -23,6 +23,8 @@ class BitmapSet {
   // Loads every slot in order; a slot that does not load stays null.
   void Load(HINSTANCE instance);
   HBITMAP operator[](int slot) const { return bitmaps_.at(static_cast<std::size_t>(slot)); }
+  // The tree of growth stage 1 to 10: slots 1 to 10.
+  HBITMAP GrowthStage(int stage) const { return (*this)[stage]; }
   // The bitmap loaded from a resource of the set, or null.
   HBITMAP ByResource(int resource) const;
 

@@ -9,9 +9,9 @@
 
 #include "app/power_saving_dlg.h"
 #include "app/program.h"
-#include "app/tray_test_support.h"
-#include "presentation/win32/test_support.h"
 #include "res/resource.h"
+#include "testing/win32/desktop.h"
+#include "testing/win32/tray.h"
 
 namespace fennow {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/program.h"
 #include "app/tray_menu.h"
 #include "presentation/display_rules.h"
-#include "presentation/win32/localization_win32.h"
+#include "presentation/win32/localization.h"
 #include "res/resource.h"
 
 namespace fennow {
@@ -217,14 +217,14 @@ void CPowerSavingDlg::UpdateDisplay(std::int32_t, const LedgerEntry& entry) {
 }
 
 void CPowerSavingDlg::SetGrowthPicture(const AccumulationRecord& record) {
-  const int stage = GrowthStageBitmap(record);
+  const int stage = GrowthStage(record);
   // Shown and hidden with no repaint between: the picture is seen exactly when it has a stage.
   growthPicture_.ShowWindow(SW_SHOW);
   if (stage == 0) {
     growthPicture_.ShowWindow(SW_HIDE);
     return;
   }
-  growthPicture_.SetBitmap(TheProgram().bitmaps.ByResource(stage));
+  growthPicture_.SetBitmap(TheProgram().bitmaps.GrowthStage(stage));
 }
 
 void CPowerSavingDlg::RunRefreshCycle() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "accounting/refresh_cycle.h"
+#include "app/drive_list_combo.h"
 #include "app/tray_icon.h"
 #include "presentation/localization.h"
 #include "presentation/win32/button_st.h"
@@ -54,7 +55,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   win::CButtonST logo_;
   win::CButtonST minimize_;
   win::CButtonST close_;
-  win::CComboBox driveList_;
+  DriveListCombo driveList_;
   win::CMultiColorStatic accReduceCo2_;
   win::CMultiColorStatic reduceCo2_;
   win::CMultiColorStatic powerSaving_;

@@ -1,3 +1,5 @@
+#include "testing/win32/tray.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -6,7 +8,6 @@
 
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
-#include "app/tray_test_support.h"
 #include "res/resource.h"
 
 namespace fennow {

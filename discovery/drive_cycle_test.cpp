@@ -8,9 +8,9 @@
 
 #include "accounting/refresh_cycle.h"
 #include "discovery/drive_scanner.h"
-#include "discovery/fake_drive_list_test_util.h"
-#include "driveaccess/sim_dir_test_util.h"
 #include "driveaccess/simulated_bus.h"
+#include "testing/fake_drive_list.h"
+#include "testing/sim_dir.h"
 
 namespace fennow {
 namespace {

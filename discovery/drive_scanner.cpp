@@ -61,8 +61,4 @@ void DriveScanner::CloseDriveHandles(const CurrentDrive& current) {
   }
 }
 
-std::int32_t BusCounterReader::ReadPowerSavingCounter(DeviceHandle device, CounterReply& reply) {
-  return fennow::ReadPowerSavingCounter(bus_, device, reply);
-}
-
 }  // namespace fennow

@@ -41,13 +41,4 @@ class DriveScanner final : public DriveSelection {
   SlotTable slots_{};
 };
 
-class BusCounterReader final : public CounterReader {
- public:
-  explicit BusCounterReader(DriveBus& bus) : bus_(bus) {}
-  std::int32_t ReadPowerSavingCounter(DeviceHandle device, CounterReply& reply) override;
-
- private:
-  DriveBus& bus_;
-};
-
 }  // namespace fennow

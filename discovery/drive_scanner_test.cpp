@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "discovery/fake_drive_list_test_util.h"
-#include "driveaccess/sim_dir_test_util.h"
 #include "driveaccess/simulated_bus.h"
+#include "testing/fake_drive_list.h"
+#include "testing/sim_dir.h"
 
 namespace fennow {
 namespace {

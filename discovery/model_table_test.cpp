@@ -86,7 +86,9 @@ TEST(ModelTable, CountersNumberDrivesWithinOneScan) {
       {"rows 33 and 34 share a base only", {"PH-33N6V", "VMT-39N4-X"}, {97, 97}},
       {"rows 19 and 49 share a base only", {"VMTX-39G4K-X", "VMTX-39G6K-X"}, {55, 55}},
       {"rows 66 and 67 share a base only", {"MTX-57N8KV   a", "MTX-57N8KV   b"}, {196, 196}},
-      {"three rows on one counter", {"VMTX-39C2Z-X", "VMTX-39C5Z-X", "VMTX-39C3Z-X"}, {318, 319, 320}},
+      {"three rows on one counter",
+       {"VMTX-39C2Z-X", "VMTX-39C5Z-X", "VMTX-39C3Z-X"},
+       {318, 319, 320}},
       {"five rows on one counter",
        {"MTX-57W6ZV", "MTX-57W4KV   e", "MTX-57N4KV   m", "MTX-57W4ZV   a", "MTX-57W4ZV   b"},
        {333, 334, 335, 0, 0}},
@@ -94,7 +96,9 @@ TEST(ModelTable, CountersNumberDrivesWithinOneScan) {
        {"MTX-57N4KV   A", "MTX-57G4KV   a", "MTX-57N4KV   d", "MTX-57N4KV   a"},
        {154, 170, 172, 158}},
       {"highest code", {"MTX-57G7ZV", "MTX-57G7ZV", "MTX-57G7ZV"}, {342, 343, 344}},
-      {"a fourth drive of one model gets no code", {"QOR-T407H7", "QOR-T407H7", "QOR-T407H7", "QOR-T407H7"}, {1, 2, 3, 0}},
+      {"a fourth drive of one model gets no code",
+       {"QOR-T407H7", "QOR-T407H7", "QOR-T407H7", "QOR-T407H7"},
+       {1, 2, 3, 0}},
   };
   for (const Case& c : cases) {
     Scan s;
@@ -108,28 +112,30 @@ TEST(ModelTable, CountersNumberDrivesWithinOneScan) {
 // drive can ever be filed under another model's totals.
 TEST(ModelTable, NoTwoRowsCanShareACodeExceptTheMakersPairs) {
   const char* ids[] = {
-      "QOR-T407H7", "QOR-T407H7V", "MTX-51N4R", "MTX-51N4RV", "QOR-T407H8", "QOR-T407H8V",
-      "MTX-51N4K", "MTX-51N4KV", "MTX-53N4R", "MTX-53N4RV", "MTX-53N4K", "MTX-53N4KV",
-      "PK-35N4KV", "PK-35N4RV", "QOR-T407H9", "QOR-T407H9V", "MTX-53N6K", "MTX-53N6R",
-      "VMTX-39G4K-X", "MTX-53N6KV", "VMTX-39Y4J-X", "ZUY-MTX39Y4J-X", "VPK-33G4K-X",
-      "ZUY-PK33G4K-X", "VPK-31Y4J-X", "ZUY-PK31Y4J-X", "QOR-T407H1", "QOR-T407H1V",
-      "MTX-57N4RV", "MTX-57N4KV", "PK-39N4KV", "MTX-53G4K", "PH-33N6V", "VMT-39N4-X",
-      "VPK-35G4K-X", "PK-39N4RV", "MTX-57G4KV", "PJ-71N4RV", "PJ-71N4RV-X", "PJ-71N4KV",
-      "PJ-71N4KV-X", "MTX-57N7RV", "MTX-57N7KV", "MTX-53N7K", "MTX-53N7R", "PK-71N4KV",
-      "PK-71N4RV", "MTX-57N8KV", "VMTX-39G6K-X", "QOR-T407H2V", "QOR-T407H2VE",
-      "MTX-57N4KV   A", "MTX-57N4KV   a", "MTX-57N8RV", "VMTX-39H4K-X", "QOR-T407H5V",
-      "MTX-57G4KV   a", "MTX-57N4KV   d", "MTX-57N7KV   d", "MTX-57N4KV   c", "MTX-57N4KV   e",
-      "MTX-57N4KV   f", "MTX-57N7KV   c", "MTX-57N7KV   e", "MTX-57N7KV   f", "MTX-57N8KV   a",
-      "MTX-57N8KV   b", "MTX-57N9KV", "VMTX-39G7K-X", "PJ-73G4FV", "PJ-73G4QV", "VMTX-39C8K-X",
-      "QOR-T407H5V   b", "MTX-57G7KV", "MTX-57W4KV", "MTX-57N7KV   h", "MTX-57N4KV   h",
-      "QOR-T407H5V   c", "QOR-T407HNV", "PJ-75G4FV", "PJ-75G6FV", "PK-71G4KV", "PK-71N4KV   a",
-      "MTX-57W4KV   a", "MTX-57W6KV", "MTX-57N4KV   j", "MTX-57G7KV   e", "PJ-71N4KV   a",
-      "PJ-71G4KV", "PJ-75G4QV", "QOR-T407HNV   a", "MTX-57N2KV", "PK-71N4KV   b", "PK-71G6FV",
-      "MTX-57N7KV   g", "MTX-57N4KV   g", "MTX-57W4KV   b", "MTX-57N7KV   j", "MTX-57N3KV",
-      "MTX-57W4KV   c", "MTX-57W7KV", "MTX-57N4KV   k", "MTX-57G7KV   f", "MTX-57G8ZV",
-      "MTX-57W4ZV", "MTX-57N4KV   l", "VMTX-39C2Z-X", "VMTX-39C3Z-X", "VMTX-39C5Z-X",
-      "MTX-57W6ZV", "MTX-57W4KV   e", "MTX-57N4KV   m", "MTX-57W4ZV   a", "MTX-57W4ZV   b",
-      "MTX-57W4KV   d", "VMTX-39C4ZV", "MTX-57G7ZV",
+      "QOR-T407H7",      "QOR-T407H7V",    "MTX-51N4R",       "MTX-51N4RV",     "QOR-T407H8",
+      "QOR-T407H8V",     "MTX-51N4K",      "MTX-51N4KV",      "MTX-53N4R",      "MTX-53N4RV",
+      "MTX-53N4K",       "MTX-53N4KV",     "PK-35N4KV",       "PK-35N4RV",      "QOR-T407H9",
+      "QOR-T407H9V",     "MTX-53N6K",      "MTX-53N6R",       "VMTX-39G4K-X",   "MTX-53N6KV",
+      "VMTX-39Y4J-X",    "ZUY-MTX39Y4J-X", "VPK-33G4K-X",     "ZUY-PK33G4K-X",  "VPK-31Y4J-X",
+      "ZUY-PK31Y4J-X",   "QOR-T407H1",     "QOR-T407H1V",     "MTX-57N4RV",     "MTX-57N4KV",
+      "PK-39N4KV",       "MTX-53G4K",      "PH-33N6V",        "VMT-39N4-X",     "VPK-35G4K-X",
+      "PK-39N4RV",       "MTX-57G4KV",     "PJ-71N4RV",       "PJ-71N4RV-X",    "PJ-71N4KV",
+      "PJ-71N4KV-X",     "MTX-57N7RV",     "MTX-57N7KV",      "MTX-53N7K",      "MTX-53N7R",
+      "PK-71N4KV",       "PK-71N4RV",      "MTX-57N8KV",      "VMTX-39G6K-X",   "QOR-T407H2V",
+      "QOR-T407H2VE",    "MTX-57N4KV   A", "MTX-57N4KV   a",  "MTX-57N8RV",     "VMTX-39H4K-X",
+      "QOR-T407H5V",     "MTX-57G4KV   a", "MTX-57N4KV   d",  "MTX-57N7KV   d", "MTX-57N4KV   c",
+      "MTX-57N4KV   e",  "MTX-57N4KV   f", "MTX-57N7KV   c",  "MTX-57N7KV   e", "MTX-57N7KV   f",
+      "MTX-57N8KV   a",  "MTX-57N8KV   b", "MTX-57N9KV",      "VMTX-39G7K-X",   "PJ-73G4FV",
+      "PJ-73G4QV",       "VMTX-39C8K-X",   "QOR-T407H5V   b", "MTX-57G7KV",     "MTX-57W4KV",
+      "MTX-57N7KV   h",  "MTX-57N4KV   h", "QOR-T407H5V   c", "QOR-T407HNV",    "PJ-75G4FV",
+      "PJ-75G6FV",       "PK-71G4KV",      "PK-71N4KV   a",   "MTX-57W4KV   a", "MTX-57W6KV",
+      "MTX-57N4KV   j",  "MTX-57G7KV   e", "PJ-71N4KV   a",   "PJ-71G4KV",      "PJ-75G4QV",
+      "QOR-T407HNV   a", "MTX-57N2KV",     "PK-71N4KV   b",   "PK-71G6FV",      "MTX-57N7KV   g",
+      "MTX-57N4KV   g",  "MTX-57W4KV   b", "MTX-57N7KV   j",  "MTX-57N3KV",     "MTX-57W4KV   c",
+      "MTX-57W7KV",      "MTX-57N4KV   k", "MTX-57G7KV   f",  "MTX-57G8ZV",     "MTX-57W4ZV",
+      "MTX-57N4KV   l",  "VMTX-39C2Z-X",   "VMTX-39C3Z-X",    "VMTX-39C5Z-X",   "MTX-57W6ZV",
+      "MTX-57W4KV   e",  "MTX-57N4KV   m", "MTX-57W4ZV   a",  "MTX-57W4ZV   b", "MTX-57W4KV   d",
+      "VMTX-39C4ZV",     "MTX-57G7ZV",
   };
   ASSERT_EQ(std::size(ids), kModelRows);
   std::vector<std::vector<int>> owners(400);  // code -> rows that can produce it
@@ -142,22 +148,25 @@ TEST(ModelTable, NoTwoRowsCanShareACodeExceptTheMakersPairs) {
         ASSERT_GE(m->modelCode, 1);
         ASSERT_LE(m->modelCode, 344);
         auto& o = owners[m->modelCode];
-        if (std::find(o.begin(), o.end(), row + 1) == o.end()) o.push_back(static_cast<int>(row + 1));
+        if (std::find(o.begin(), o.end(), row + 1) == o.end())
+          o.push_back(static_cast<int>(row + 1));
       }
     }
   }
   // Same model, same counter and base: one model under several identifications.
-  const std::vector<std::vector<int>> oneModel = {{48, 54}, {50, 51}, {80, 81}, {107, 108, 109},
-                                                  {110, 111, 112, 113, 114}};
+  const std::vector<std::vector<int>> oneModel = {
+      {48, 54}, {50, 51}, {80, 81}, {107, 108, 109}, {110, 111, 112, 113, 114}};
   // The maker's pairs that share a base on counters of their own.
   const std::vector<std::vector<int>> sharedBase = {{19, 49}, {33, 34}, {66, 67}};
   for (int code = 1; code < 400; ++code) {
     const auto& o = owners[code];
     if (o.size() <= 1) continue;
     bool allowed = false;
-    for (const auto& group : oneModel) allowed |= std::includes(group.begin(), group.end(), o.begin(), o.end());
+    for (const auto& group : oneModel)
+      allowed |= std::includes(group.begin(), group.end(), o.begin(), o.end());
     for (const auto& group : sharedBase) allowed |= o == group;
-    EXPECT_TRUE(allowed) << "code " << code << " comes from " << o.size() << " rows, first " << o[0];
+    EXPECT_TRUE(allowed) << "code " << code << " comes from " << o.size() << " rows, first "
+                         << o[0];
   }
 }
 

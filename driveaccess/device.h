@@ -32,10 +32,11 @@ struct ScsiCommand {
   std::array<std::uint8_t, kCdbSize> cdb{};
   std::uint8_t cdbLength = 0;  // how many bytes of cdb reach the drive: 10 or 12
   std::uint8_t direction = kDataIn;
-  void* data = nullptr;        // at least transferLength bytes
+  void* data = nullptr;  // at least transferLength bytes
   std::uint32_t transferLength = 0;
   std::uint32_t timeoutSeconds = kCommandTimeoutSeconds;
-  std::array<std::uint8_t, kSenseSize> sense{};  // zero before the call; the drive's sense data after
+  std::array<std::uint8_t, kSenseSize>
+      sense{};  // zero before the call; the drive's sense data after
 };
 
 class DriveBus {

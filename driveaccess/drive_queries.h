@@ -30,4 +30,25 @@ std::int32_t InquireDrive(DriveBus& bus, DeviceHandle device, InquiryResult& res
 std::int32_t ReadPowerSavingCounter(DriveBus& bus, DeviceHandle device,
                                     std::span<std::uint8_t, kCounterTransferLength> reply);
 
+using CounterReply = std::array<std::uint8_t, kCounterTransferLength>;
+
+// The counter query as the refresh cycle asks it.
+class CounterReader {
+ public:
+  virtual ~CounterReader() = default;
+  // Returns the pass-through status, 0 for success; the reply is valid only then.
+  virtual std::int32_t ReadPowerSavingCounter(DeviceHandle device, CounterReply& reply) = 0;
+};
+
+class BusCounterReader final : public CounterReader {
+ public:
+  explicit BusCounterReader(DriveBus& bus) : bus_(bus) {}
+  std::int32_t ReadPowerSavingCounter(DeviceHandle device, CounterReply& reply) override {
+    return fennow::ReadPowerSavingCounter(bus_, device, reply);
+  }
+
+ private:
+  DriveBus& bus_;
+};
+
 }  // namespace fennow

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "accounting/whole_file.h"
+#include "common/whole_file.h"
 #include "driveaccess/drive_queries.h"
 
 namespace fennow {

@@ -11,7 +11,7 @@
 
 #include "driveaccess/drive_queries.h"
 #include "driveaccess/pass_through.h"
-#include "driveaccess/sim_dir_test_util.h"
+#include "testing/sim_dir.h"
 
 namespace fennow {
 namespace {

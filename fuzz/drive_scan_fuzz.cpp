@@ -8,9 +8,9 @@
 
 #include "accounting/refresh_cycle.h"
 #include "discovery/drive_scanner.h"
-#include "discovery/fake_drive_list_test_util.h"
 #include "fuzz/fuzz_bus.h"
 #include "fuzz/fuzz_check.h"
+#include "testing/fake_drive_list.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "accounting/fixed_decimal.h"
+#include "common/fixed_decimal.h"
 #include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

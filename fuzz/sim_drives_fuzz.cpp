@@ -8,10 +8,10 @@
 
 #include "accounting/refresh_cycle.h"
 #include "discovery/drive_scanner.h"
-#include "discovery/fake_drive_list_test_util.h"
 #include "driveaccess/simulated_bus.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_folder.h"
+#include "testing/fake_drive_list.h"
 
 namespace {
 

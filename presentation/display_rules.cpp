@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "accounting/fixed_decimal.h"
-#include "res/resource.h"
+#include "common/fixed_decimal.h"
 
 namespace fennow {
 
@@ -13,32 +12,22 @@ std::wstring FormatFigure(double value) {
   return std::wstring(text.begin(), text.end());
 }
 
-int GrowthStageBitmap(const AccumulationRecord& record) {
-  struct Stage {
-    std::uint32_t upTo;  // total minutes, inclusive
-    int bitmap;
-  };
-  static constexpr Stage kStages[] = {
-      {25, 0},
-      {50, IDB_STAGE1},
-      {1800, IDB_STAGE2},
-      {3600, IDB_STAGE3},
-      {5400, IDB_STAGE4},
-      {7200, IDB_STAGE5},
-      {9000, IDB_STAGE6},
-      {10800, IDB_STAGE7},
-      {12600, IDB_STAGE8},
-      {14400, IDB_STAGE9},
-  };
+int GrowthStage(const AccumulationRecord& record) {
+  // The last total of minutes, inclusive, of stages 0 to 9; stage 10 has no end.
+  static constexpr std::uint32_t kStageEnds[] = {25,   50,   1800,  3600,  5400,
+                                                 7200, 9000, 10800, 12600, 14400};
   // 32-bit arithmetic that wraps like the stored counts do, compared unsigned: a negative total
   // is a very large one.
   const std::uint32_t days = static_cast<std::uint32_t>(record.days);
   const std::uint32_t hours = static_cast<std::uint32_t>(record.hours);
   const std::uint32_t total =
       static_cast<std::uint32_t>(record.minutes) + 60u * (hours + 24u * days);
-  for (const Stage& s : kStages)
-    if (total <= s.upTo) return s.bitmap;
-  return IDB_STAGE10;
+  int stage = 0;
+  for (const std::uint32_t end : kStageEnds) {
+    if (total <= end) return stage;
+    ++stage;
+  }
+  return stage;
 }
 
 }  // namespace fennow

@@ -4,8 +4,6 @@
 
 #include <clocale>
 
-#include "res/resource.h"
-
 namespace fennow {
 namespace {
 
@@ -39,36 +37,38 @@ TEST(FormatFigure, IgnoresTheLocale) {
   EXPECT_NE(std::setlocale(LC_NUMERIC, saved.c_str()), nullptr);
 }
 
-TEST(GrowthStageBitmap, StageBounds) {
+TEST(GrowthStage, StageBounds) {
   struct Case {
     AccumulationRecord record;
-    int bitmap;
+    int stage;
+  // clang-format off
   } cases[] = {
       {{0, 0, 0}, 0},
       {{0, 0, 25}, 0},
-      {{0, 0, 26}, IDB_STAGE1},
-      {{0, 0, 50}, IDB_STAGE1},
-      {{0, 0, 51}, IDB_STAGE2},
-      {{0, 30, 0}, IDB_STAGE2},  // 1800
-      {{0, 30, 1}, IDB_STAGE3},
-      {{0, 0, 3000}, IDB_STAGE3},  // unreduced minutes count as they stand
-      {{2, 12, 0}, IDB_STAGE3},    // 3600
-      {{0, 90, 0}, IDB_STAGE4},
-      {{0, 90, 1}, IDB_STAGE5},
-      {{5, 0, 0}, IDB_STAGE5},  // 7200
-      {{0, 150, 0}, IDB_STAGE6},
-      {{0, 180, 0}, IDB_STAGE7},
-      {{0, 210, 0}, IDB_STAGE8},
-      {{10, 0, 0}, IDB_STAGE9},  // 14400
-      {{10, 0, 1}, IDB_STAGE10},
-      {{400, 0, 0}, IDB_STAGE10},
-      {{0, 0, -1}, IDB_STAGE10},  // negative total compares as a huge unsigned number
-      {{-1, 0, 0}, IDB_STAGE10},
-      {{0, -1, 61}, 0},               // -60 + 61 = 1 minute
-      {{2982617, 0, 0}, IDB_STAGE2},  // wraps past 2^32 to 1184 minutes
+      {{0, 0, 26}, 1},
+      {{0, 0, 50}, 1},
+      {{0, 0, 51}, 2},
+      {{0, 30, 0}, 2},        // 1800
+      {{0, 30, 1}, 3},
+      {{0, 0, 3000}, 3},      // unreduced minutes count as they stand
+      {{2, 12, 0}, 3},        // 3600
+      {{0, 90, 0}, 4},
+      {{0, 90, 1}, 5},
+      {{5, 0, 0}, 5},         // 7200
+      {{0, 150, 0}, 6},
+      {{0, 180, 0}, 7},
+      {{0, 210, 0}, 8},
+      {{10, 0, 0}, 9},        // 14400
+      {{10, 0, 1}, 10},
+      {{400, 0, 0}, 10},
+      {{0, 0, -1}, 10},       // a negative total compares as a huge unsigned number
+      {{-1, 0, 0}, 10},
+      {{0, -1, 61}, 0},       // -60 + 61 = 1 minute
+      {{2982617, 0, 0}, 2},   // wraps past 2^32 to 1184 minutes
   };
+  // clang-format on
   for (const Case& c : cases)
-    EXPECT_EQ(GrowthStageBitmap(c.record), c.bitmap)
+    EXPECT_EQ(GrowthStage(c.record), c.stage)
         << c.record.days << " d " << c.record.hours << " h " << c.record.minutes << " min";
 }
 

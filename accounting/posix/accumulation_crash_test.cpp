@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "accounting/accumulation_file.h"
-#include "accounting/test_folder.h"
+#include "testing/test_folder.h"
 
 namespace fennow {
 namespace {

@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "accounting/accumulation_file.h"
-#include "accounting/profile_cases.h"
-#include "accounting/test_folder.h"
+#include "testing/profile_cases.h"
+#include "testing/test_folder.h"
 
 namespace fennow {
 namespace {

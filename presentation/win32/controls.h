@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "discovery/drive_list.h"
 #include "presentation/win32/window.h"
 
 namespace fennow::win {
@@ -20,14 +19,13 @@ class CStatic : public CWindow {
   }
 };
 
-// The drop-down list of drives.
-class CComboBox : public CWindow, public DriveList {
+class CComboBox : public CWindow {
  public:
-  void AddString(const std::wstring& text) override {
+  void AddString(const std::wstring& text) const {
     SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
-  void SetCurSel(int index) override { SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index)); }
-  int GetCurSel() const override { return static_cast<int>(SendMessage(CB_GETCURSEL)); }
+  void SetCurSel(int index) const { SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index)); }
+  int GetCurSel() const { return static_cast<int>(SendMessage(CB_GETCURSEL)); }
   int GetCount() const { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
 };
 

@@ -11,7 +11,7 @@
 #include "presentation/win32/controls.h"
 #include "presentation/win32/dialog_sk.h"
 #include "presentation/win32/multi_color_static.h"
-#include "presentation/win32/test_support.h"
+#include "testing/win32/desktop.h"
 
 namespace fennow::win {
 namespace {

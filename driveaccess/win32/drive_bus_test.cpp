@@ -1,4 +1,4 @@
-#include "driveaccess/win32/win32_drive_bus.h"
+#include "driveaccess/win32/drive_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "discovery/drive_scanner.h"
-#include "discovery/fake_drive_list_test_util.h"
 #include "driveaccess/drive_queries.h"
 #include "driveaccess/pass_through.h"
+#include "testing/fake_drive_list.h"
 
 namespace fennow {
 namespace {

@@ -1,4 +1,4 @@
-#include "presentation/win32/test_support.h"
+#include "testing/win32/desktop.h"
 
 #include <filesystem>
 #include <fstream>

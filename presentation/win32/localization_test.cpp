@@ -1,11 +1,11 @@
-#include "presentation/win32/localization_win32.h"
+#include "presentation/win32/localization.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "accounting/profile_cases.h"
-#include "accounting/test_folder.h"
+#include "testing/profile_cases.h"
+#include "testing/test_folder.h"
 
 namespace fennow {
 namespace {

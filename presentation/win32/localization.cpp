@@ -1,4 +1,4 @@
-#include "presentation/win32/localization_win32.h"
+#include "presentation/win32/localization.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
+#include "common/whole_file.h"
+
 #include <windows.h>
 
 #include <algorithm>
-
-#include "accounting/whole_file.h"
 
 namespace fennow {
 namespace {

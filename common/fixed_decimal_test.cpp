@@ -1,4 +1,4 @@
-#include "accounting/fixed_decimal.h"
+#include "common/fixed_decimal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "app/program.h"
-#include "driveaccess/win32/win32_drive_bus.h"
+#include "driveaccess/win32/drive_bus.h"
 
 namespace fennow {
 

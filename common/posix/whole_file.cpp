@@ -1,11 +1,11 @@
+#include "common/whole_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-
-#include "accounting/whole_file.h"
 
 namespace fennow {
 namespace {

@@ -1,4 +1,4 @@
-#include "driveaccess/win32/win32_drive_bus.h"
+#include "driveaccess/win32/drive_bus.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,3 +1,5 @@
+#include "common/whole_file.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,8 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "accounting/test_folder.h"
-#include "accounting/whole_file.h"
+#include "testing/test_folder.h"
 
 namespace fennow {
 namespace {

@@ -1,4 +1,4 @@
-#include "accounting/ini_file.h"
+#include "common/ini_file.h"
 
 #include <cstddef>
 #include <utility>

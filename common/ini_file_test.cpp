@@ -1,8 +1,8 @@
-#include "accounting/ini_file.h"
+#include "common/ini_file.h"
 
 #include <gtest/gtest.h>
 
-#include "accounting/profile_cases.h"
+#include "testing/profile_cases.h"
 
 namespace fennow {
 namespace {
