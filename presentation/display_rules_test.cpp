@@ -38,10 +38,10 @@ TEST(FormatFigure, IgnoresTheLocale) {
 }
 
 TEST(GrowthStage, StageBounds) {
+  // clang-format off
   struct Case {
     AccumulationRecord record;
     int stage;
-  // clang-format off
   } cases[] = {
       {{0, 0, 0}, 0},
       {{0, 0, 25}, 0},
