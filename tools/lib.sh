@@ -48,25 +48,37 @@ stop_xvfb() {
 wine_env() {
   export WINEPREFIX="$FENNOW_ROOT/build/windows/wineprefix"
   export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine maps file names through the locale's character set: without a UTF-8 locale (a bare
+  # environment has none) it cannot create a name outside ASCII. C.UTF-8 comes with libc-bin.
+  if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then export LC_ALL=C.UTF-8; fi
 }
 
 # Creates the build tree's Wine prefix once: headless, no Mono or Gecko prompts, no window manager
-# stalls, and fonts that render Arial and the dialogs' CJK face as on a user's machine.
+# stalls, fonts that render Arial and the dialogs' CJK face as on a user's machine, and two CD-ROM
+# letters (D: and E:) whose devices open, so that the Windows drive bus scans real handles. The
+# marker holds the set-up's version: a prefix made by an older one is set up again.
+FENNOW_PREFIX_VERSION=2
 ensure_wine_prefix() {
   wine_env
-  if [ ! -f "$WINEPREFIX/.fennow-ready" ]; then
+  if [ "$(cat "$WINEPREFIX/.fennow-ready" 2>/dev/null)" != "$FENNOW_PREFIX_VERSION" ]; then
     mkdir -p "$WINEPREFIX"
     wineboot --init >/dev/null 2>&1
     wineserver -w
+    local letter
+    for letter in d e; do
+      mkdir -p "$WINEPREFIX/cdrom-$letter"
+      ln -sfn "../cdrom-$letter" "$WINEPREFIX/dosdevices/$letter:"
+    done
     local reg="$WINEPREFIX/fennow-setup.reg"
     printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
       '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Managed"="N"' '' \
       '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
       '"新細明體"="AR PL UMing TW"' '"PMingLiU"="AR PL UMing TW"' \
-      '"Arial"="Liberation Sans"' '' |
+      '"Arial"="Liberation Sans"' '' \
+      '[HKEY_LOCAL_MACHINE\Software\Wine\Drives]' '"d:"="cdrom"' '"e:"="cdrom"' '' |
       iconv -f UTF-8 -t UTF-16 >"$reg"
     wine regedit /S "$reg" >/dev/null 2>&1
     wineserver -w
-    touch "$WINEPREFIX/.fennow-ready"
+    echo "$FENNOW_PREFIX_VERSION" >"$WINEPREFIX/.fennow-ready"
   fi
 }

@@ -87,7 +87,10 @@ struct Spy final : DriveBus {
   DeviceHandle Open(char letter) override {
     opened += letter;
     const DeviceHandle device = real.Open(letter);
-    if (device != 0) open.insert(device);
+    if (device != 0) {
+      open.insert(device);
+      ++handles;
+    }
     return device;
   }
   bool PassThrough(DeviceHandle device, ScsiCommand& command) override {
@@ -101,9 +104,12 @@ struct Spy final : DriveBus {
   DriveBus& real;
   std::string looked, cdRoms, opened;
   std::set<DeviceHandle> open;
+  int handles = 0;
   int strayCloses = 0;
 };
 
+// The test prefix makes D: and E: CD-ROM letters whose devices open (tools/lib.sh); their
+// pass-through fails there, so the scan finds no drive of the maker but holds real handles.
 TEST(Win32DriveBus, ScanOpensOnlyCdRomDrivesAndClosesThem) {
   Win32DriveBus bus;
   Spy spy(bus);
@@ -116,7 +122,9 @@ TEST(Win32DriveBus, ScanOpensOnlyCdRomDrivesAndClosesThem) {
   scanner.SelectDrive(current);
   scanner.CloseDriveHandles(current);
   EXPECT_EQ(spy.looked, "DEFGHIJKLMNOPQRSTUVWXYZ");
+  ASSERT_NE(spy.cdRoms, "") << "the prefix has no CD-ROM letter";
   EXPECT_EQ(spy.opened, spy.cdRoms);
+  EXPECT_EQ(spy.handles, static_cast<int>(spy.cdRoms.size())) << "a CD-ROM device did not open";
   EXPECT_TRUE(spy.open.empty());
   EXPECT_EQ(spy.strayCloses, 0);
 }
