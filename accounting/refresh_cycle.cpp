@@ -2,7 +2,7 @@
 
 namespace fennow {
 
-CycleValues RunRefreshCycle(const RefreshCycleParts& parts, SavingsLedger& ledger,
+CycleValues RunRefreshCycle(const CycleSteps& parts, SavingsLedger& ledger,
                             CurrentDrive& current) {
   CycleValues values;  // increments start at 0
   current.handle = parts.drives.ScanDrives();

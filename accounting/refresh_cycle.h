@@ -44,7 +44,7 @@ class Display {
   virtual void UpdateDisplay(std::int32_t modelCode, const LedgerEntry& entry) = 0;
 };
 
-struct RefreshCycleParts {
+struct CycleSteps {
   DriveSelection& drives;
   CounterReader& counter;
   AccumulationStore& store;
@@ -52,7 +52,7 @@ struct RefreshCycleParts {
 };
 
 // Runs one whole cycle; every failure inside is absorbed. Returns this cycle's computed values.
-CycleValues RunRefreshCycle(const RefreshCycleParts& parts, SavingsLedger& ledger,
+CycleValues RunRefreshCycle(const CycleSteps& parts, SavingsLedger& ledger,
                             CurrentDrive& current);
 
 }  // namespace fennow

@@ -94,7 +94,7 @@ TEST(PowerRate, EveryCodeHasItsExactRateBits) {
   }
 }
 
-TEST(ApplyCounterReading, WorkedExampleRowByRow) {
+TEST(ApplyCounterReading, ReadingsFrom5000ThenARestartAt100RowByRow) {
   struct Row {
     int counter;
     int minuteDelta;

@@ -19,8 +19,8 @@ namespace {
 using test::InstallDirectory;
 using test::Pump;
 
-// One drive of model code 1 whose counter follows the worked example of the savings arithmetic.
-constexpr char kWorkedExampleDrive[] =
+// One drive of model code 1 whose counter reads 5000, 5090, 5200, 5200, then starts again at 100.
+constexpr char kDriveCounting5000To160[] =
     "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090,5200,5200,100,160\n";
 constexpr char kNoMakersDrive[] = "[D]\nType=cdrom\nVendor=OTHER\nProduct=DVD-RW 9000\n";
 
@@ -90,7 +90,7 @@ class PanelTest : public ::testing::Test {
 };
 
 TEST_F(PanelTest, SitsAt1620By359With256By431NoCaptionAndTheColourKey) {
-  Start(kWorkedExampleDrive);
+  Start(kDriveCounting5000To160);
   RECT r;
   panel_.GetWindowRect(&r);
   EXPECT_EQ(r.left, 1620);
@@ -111,7 +111,7 @@ TEST_F(PanelTest, SitsAt1620By359With256By431NoCaptionAndTheColourKey) {
 }
 
 TEST_F(PanelTest, ControlsSitAtTheirPixelRectangles) {
-  Start(kWorkedExampleDrive);
+  Start(kDriveCounting5000To160);
   struct Place {
     int id, left, top, width, height;
   };
@@ -139,7 +139,7 @@ TEST_F(PanelTest, ControlsSitAtTheirPixelRectangles) {
 }
 
 TEST_F(PanelTest, FiguresAreBlueBoldArial22EndingAtX170) {
-  Start(kWorkedExampleDrive);
+  Start(kDriveCounting5000To160);
   for (int id : kFigureIds) {
     SCOPED_TRACE(id);
     LOGFONTW font{};
@@ -160,8 +160,8 @@ TEST_F(PanelTest, FiguresAreBlueBoldArial22EndingAtX170) {
   }
 }
 
-TEST_F(PanelTest, FiguresFollowTheWorkedExampleCycleByCycleWhileTimerZeroRuns) {
-  Start(kWorkedExampleDrive);
+TEST_F(PanelTest, FiguresFollowTheCounterCycleByCycleWhileTimerZeroRuns) {
+  Start(kDriveCounting5000To160);
   ASSERT_EQ(::SendMessageW(Item(IDC_DRIVE_LIST), CB_GETCOUNT, 0, 0), 1);
   using Row = std::vector<std::wstring>;
   const Row rows[] = {
@@ -187,7 +187,7 @@ TEST_F(PanelTest, FiguresFollowTheWorkedExampleCycleByCycleWhileTimerZeroRuns) {
 }
 
 TEST_F(PanelTest, EveryFigureShowsItsOwnValueWithTwoDecimals) {
-  Start(kWorkedExampleDrive);
+  Start(kDriveCounting5000To160);
   LedgerEntry entry;
   entry.currentWh = 0.5;
   entry.currentCo2 = 7;
@@ -213,7 +213,7 @@ test::ScreenGrab OnScreen(HWND control) {
 }
 
 TEST_F(PanelTest, EveryFigureIsRepaintedOnScreenWithItsNewTextWhenTheSelectionChanges) {
-  Start(kWorkedExampleDrive);
+  Start(kDriveCounting5000To160);
   // The list opened and closed once, as a user looks through it.
   ::SendMessageW(Item(IDC_DRIVE_LIST), CB_SHOWDROPDOWN, TRUE, 0);
   Pump(100);
@@ -231,7 +231,7 @@ TEST_F(PanelTest, EveryFigureIsRepaintedOnScreenWithItsNewTextWhenTheSelectionCh
 }
 
 TEST_F(PanelTest, GrowthPictureShowsTheStageOfTheAccumulatedTime) {
-  Start(kWorkedExampleDrive);
+  Start(kDriveCounting5000To160);
   struct Case {
     int days, hours, minutes;
     int bitmap;  // 0: hidden
@@ -255,7 +255,7 @@ TEST_F(PanelTest, GrowthPictureShowsTheStageOfTheAccumulatedTime) {
 }
 
 TEST_F(PanelTest, UpdateDisplayRepaintsTheFiguresAndTheTreeButNotTheRestOfThePanel) {
-  Start(kWorkedExampleDrive);
+  Start(kDriveCounting5000To160);
   // The logo is left out: its right edge (148) reaches into the tree's rectangle (from 143).
   const int repainted[] = {IDC_POWER_SAVING, IDC_REDUCE_CO2, IDC_ACC_POWER_SAVING,
                            IDC_ACC_REDUCE_CO2, IDC_GROWTH_PICTURE};
@@ -275,7 +275,7 @@ TEST_F(PanelTest, UpdateDisplayRepaintsTheFiguresAndTheTreeButNotTheRestOfThePan
 CPowerSavingDlg* g_panel = nullptr;
 
 TEST_F(PanelTest, EnterAndEscapeDoNotEndThePanel) {
-  Start(kWorkedExampleDrive);
+  Start(kDriveCounting5000To160);
   ::SetFocus(Item(IDC_DRIVE_LIST));
   for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
     ::PostMessageW(::GetFocus(), WM_KEYDOWN, key, 1);
@@ -379,7 +379,7 @@ TEST_F(PanelTest, TextsOfTheInstalledLanguageReachTheTooltipsAndTheNoDriveMessag
 }
 
 TEST_F(PanelTest, SystemMenuEndsWithAboutWhichOpensTheAboutBoxOverTheDisabledPanel) {
-  Start(kWorkedExampleDrive);
+  Start(kDriveCounting5000To160);
   HMENU menu = ::GetSystemMenu(panel_, FALSE);
   const int count = ::GetMenuItemCount(menu);
   ASSERT_GE(count, 2);
@@ -413,7 +413,7 @@ TEST_F(PanelTest, SystemMenuEndsWithAboutWhichOpensTheAboutBoxOverTheDisabledPan
 }
 
 TEST_F(PanelTest, CloseButtonTakesTheTrayIconAlongAndEndsTheRunWithCancel) {
-  Start(kWorkedExampleDrive);
+  Start(kDriveCounting5000To160);
   EXPECT_TRUE(test::InTray(panel_));
   g_panel = &panel_;
   ThreadTimer click(100, [](HWND, UINT, UINT_PTR, DWORD) {
@@ -425,7 +425,7 @@ TEST_F(PanelTest, CloseButtonTakesTheTrayIconAlongAndEndsTheRunWithCancel) {
 }
 
 TEST_F(PanelTest, ApplicationIconIsTheBigSmallAndDragIcon) {
-  Start(kWorkedExampleDrive);
+  Start(kDriveCounting5000To160);
   const LRESULT big = panel_.SendMessage(WM_GETICON, ICON_BIG);
   ASSERT_NE(big, 0);
   EXPECT_EQ(panel_.SendMessage(WM_GETICON, ICON_SMALL), big);
@@ -433,7 +433,7 @@ TEST_F(PanelTest, ApplicationIconIsTheBigSmallAndDragIcon) {
 }
 
 TEST_F(PanelTest, MinimizeAndCloseButtonsCarryTheirTooltipsAndTheLogoNone) {
-  Start(kWorkedExampleDrive);
+  Start(kDriveCounting5000To160);
   std::map<HWND, std::wstring> texts = ToolTexts();
   EXPECT_EQ(texts[Item(IDC_MINIMIZE_BUTTON)], L"Minimize");
   EXPECT_EQ(texts[Item(IDC_CLOSE_BUTTON)], L"Close");
@@ -462,7 +462,7 @@ void ExpectOnScreenAsDrawn(HWND panel, HBITMAP picture, int left, int top, const
 }
 
 TEST_F(PanelTest, ButtonsLogoAndTreeShowTheirPicturesUnchangedOverTheBackground) {
-  Start(kWorkedExampleDrive);
+  Start(kDriveCounting5000To160);
   LedgerEntry entry;
   entry.accumulated.minutes = 30;
   panel_.UpdateDisplay(1, entry);
@@ -500,7 +500,7 @@ TEST_F(PanelTest, ScreenShowsWhatLiesUnderTheSurroundAndTheCardsGreenInside) {
   Pump(100);
   ASSERT_EQ(test::ScreenPixel(1622, 361), kBackdrop);
 
-  Start(kWorkedExampleDrive);
+  Start(kDriveCounting5000To160);
   Pump(200);
   EXPECT_EQ(test::ScreenPixel(1620 + 2, 359 + 2), kBackdrop) << "surround corner";
   EXPECT_EQ(test::ScreenPixel(1620 + 10, 359 + 170), RGB(171, 200, 55)) << "card";

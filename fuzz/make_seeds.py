@@ -41,7 +41,7 @@ def readings(code, record, counters):
 
 
 write("savings_fuzz", {
-    "worked-example": readings(1, (0, 0, 0, 0, 0), [5000, 5090, 5200, 5200, 100, 160]),
+    "readings-5000-5090-5200-then-100-160": readings(1, (0, 0, 0, 0, 0), [5000, 5090, 5200, 5200, 100, 160]),
     "counter-wraps": readings(37, (3, 4, 50, 12345, 7592), [65500, 65535, 3, 40]),
     "counter-stuck": readings(109, (0, 0, 0, 0, 0), [700] * 6),
     "counter-jumps-back": readings(97, (1, 23, 59, 100, 61), [9000, 9030, 8000, 8990, 9100]),
