@@ -47,7 +47,7 @@ class AccumulationFileTest : public testing::Test {
   }
   SavingsLedger Loaded() { return Loaded(file); }
 
-  TestFolder folder;
+  test::TestFolder folder;
   AccumulationFile file{folder.Directory()};
   SavingsLedger ledger;
 };
@@ -106,7 +106,7 @@ TEST_F(AccumulationFileTest, WithoutAFileTheRecordsStayAndTheFirstSaveCreatesIt)
 // A load never changes the file, reads what it holds as the profile functions would, and the next
 // save writes those values back in the sound form.
 TEST_F(AccumulationFileTest, ReadsWhatAFileHoldsHoweverItLooks) {
-  for (const cases::StoreCase& c : cases::StoreCases()) {
+  for (const test::cases::StoreCase& c : test::cases::StoreCases()) {
     SCOPED_TRACE(c.name);
     folder.Write(kFileName, c.bytes);
 
@@ -114,7 +114,7 @@ TEST_F(AccumulationFileTest, ReadsWhatAFileHoldsHoweverItLooks) {
     ExpectRecord(loaded[0].accumulated, kUntouched, "code 0");
     for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
       AccumulationRecord expected;
-      for (const cases::StoredRecord& r : c.records) {
+      for (const test::cases::StoredRecord& r : c.records) {
         if (r.code == code) expected = r.record;
       }
       ExpectRecord(loaded[code].accumulated, expected, "code " + std::to_string(code));
@@ -135,10 +135,10 @@ TEST_F(AccumulationFileTest, ReadsWhatAFileHoldsHoweverItLooks) {
 
 TEST_F(AccumulationFileTest, ReadsAHugeFileInOnePass) {
   const std::string line = "junk=" + std::string(59, 'x') + "\r\n";
-  std::string bytes = cases::Section(1, "Day=1\r\n") + "[Junk]\r\n";
+  std::string bytes = test::cases::Section(1, "Day=1\r\n") + "[Junk]\r\n";
   bytes.reserve(50u << 20);
   while (bytes.size() < (50u << 20)) bytes += line;
-  bytes += cases::Section(2, "Day=2\r\n") + cases::Section(1, "Day=9\r\n");
+  bytes += test::cases::Section(2, "Day=2\r\n") + test::cases::Section(1, "Day=9\r\n");
   folder.Write(kFileName, bytes);
 
   const SavingsLedger loaded = Loaded();
@@ -157,7 +157,7 @@ TEST_F(AccumulationFileTest, WorksBeyond255Characters) {
   const std::filesystem::path deep =
       folder.Path() / std::string(100, 'a') / std::string(100, 'b') / std::string(100, 'c');
   std::filesystem::create_directories(deep);
-  AccumulationFile deepFile(TestFolder::Directory(deep));
+  AccumulationFile deepFile(test::TestFolder::Directory(deep));
   ASSERT_GT(deepFile.Path().size(), 300u);
 
   ledger[5].accumulated = {1, 2, 3, 4.5, 6.7};
@@ -172,7 +172,7 @@ TEST_F(AccumulationFileTest, WorksBeyond255Characters) {
 }
 
 TEST_F(AccumulationFileTest, AWriteProtectedFileKeepsItsContent) {
-  const std::string old = cases::Section(1, "Day=3\r\n");
+  const std::string old = test::cases::Section(1, "Day=3\r\n");
   folder.Write(kFileName, old);
   std::filesystem::permissions(folder.Path() / kFileName,
                                std::filesystem::perms::owner_write |
@@ -189,7 +189,7 @@ TEST_F(AccumulationFileTest, AWriteProtectedFileKeepsItsContent) {
 }
 
 TEST_F(AccumulationFileTest, AMissingFolderGetsNoFile) {
-  AccumulationFile missing(TestFolder::Directory(folder.Path() / "missing"));
+  AccumulationFile missing(test::TestFolder::Directory(folder.Path() / "missing"));
   missing.SaveAccumulation(ledger);
   EXPECT_TRUE(folder.Names().empty());
 }

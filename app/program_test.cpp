@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,11 @@
 namespace fennow {
 namespace {
 
+using test::Eventually;
 using test::InstallDirectory;
 using test::TextOf;
 
-constexpr DWORD kPatience = 8000;  // milliseconds a program gets to show what is awaited
+constexpr DWORD kPatience = 8000;  // milliseconds a program gets to end
 
 class Process {
  public:
@@ -66,16 +66,6 @@ std::vector<HWND> TopLevelWindows(DWORD processId) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
-}
-
-// Polls until condition holds or the patience runs out.
-bool Eventually(const std::function<bool()>& condition, DWORD milliseconds = kPatience) {
-  const DWORD start = ::GetTickCount();
-  while (!condition()) {
-    if (::GetTickCount() - start > milliseconds) return false;
-    ::Sleep(20);
-  }
-  return true;
 }
 
 // The process's main window: the one carrying the instance marker.
@@ -169,7 +159,7 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstCopysOpenAboutBoxToTheFront) {
 }
 
 TEST_F(ProgramTest, ACopyUnderAnotherNameRunsBesideTheFirst) {
-  const std::wstring twinPath = install_.path() + L"FennowTwin.exe";
+  const std::wstring twinPath = install_.Directory() + L"FennowTwin.exe";
   ASSERT_TRUE(::CopyFileW(simulated_.c_str(), twinPath.c_str(), FALSE));
   Process first(simulated_);
   ASSERT_TRUE(Eventually([&] { return PanelOf(first, L"FennowSim") != nullptr; }));

@@ -18,6 +18,7 @@
 namespace fennow {
 namespace {
 
+using test::Eventually;
 using test::InstallDirectory;
 using test::InTray;
 using test::MenuItem;
@@ -31,16 +32,6 @@ constexpr char kLanguageFile[] =
     "[1031]\r\nA002=Beenden\r\nA003=Info\r\nA005=KIVO _ Optische Speicher\r\n"
     "A006=Fennow DE\r\nA007=(C) KIVO AG\r\nA008=Hilfe\r\n";
 const POINT kAway{10, 1070};
-
-template <class Condition>
-bool WaitFor(Condition condition, DWORD milliseconds = 5000) {
-  const DWORD start = ::GetTickCount();
-  while (!condition()) {
-    if (::GetTickCount() - start > milliseconds) return false;
-    ::Sleep(20);
-  }
-  return true;
-}
 
 // Real input, as the X server delivers it.
 void Key(WORD key, bool up = false) {
@@ -85,14 +76,14 @@ std::wstring TooltipOf(HWND icon) {
   ::SetCursorPos(at.x - 1, at.y - 1);
   ::Sleep(50);
   ::SetCursorPos(at.x, at.y);
-  WaitFor(
+  Eventually(
       [&] {
         for (HWND t : Children(nullptr, L"tooltips_class32")) tip = TextOf(t);
         return !tip.empty();
       },
       3000);
   ::SetCursorPos(kAway.x, kAway.y);
-  WaitFor([] { return Children(nullptr, L"tooltips_class32").empty(); }, 3000);
+  Eventually([] { return Children(nullptr, L"tooltips_class32").empty(); }, 3000);
   return tip;
 }
 
@@ -129,7 +120,7 @@ void ChooseFromMenu(HMENU menu, UINT command) {
 HMENU OpenTrayMenu(HWND icon) {
   Click(Centre(icon), true);
   HMENU menu = nullptr;
-  WaitFor([&] { return (menu = TrackedMenu()) != nullptr; });
+  Eventually([&] { return (menu = TrackedMenu()) != nullptr; });
   return menu;
 }
 
@@ -161,7 +152,7 @@ void PrintTo(const AboutBoxTexts& t, std::ostream* out) {
 // Reads the about box once it shows and closes it with Escape.
 AboutBoxTexts ReadAndCloseAboutBox(DWORD thread) {
   HWND about = nullptr;
-  if (!WaitFor([&] { return (about = DialogWith(thread, IDC_ABOUT_VERSION)) != nullptr; })) {
+  if (!Eventually([&] { return (about = DialogWith(thread, IDC_ABOUT_VERSION)) != nullptr; })) {
     return {};
   }
   AboutBoxTexts texts{TextOf(::GetDlgItem(about, IDC_ABOUT_MAKER)),
@@ -170,7 +161,7 @@ AboutBoxTexts ReadAndCloseAboutBox(DWORD thread) {
                       TextOf(::GetDlgItem(about, IDC_ABOUT_VERSION))};
   ::SetForegroundWindow(about);
   Press(VK_ESCAPE);
-  EXPECT_TRUE(WaitFor([&] { return !::IsWindow(about); })) << "Escape left the about box open";
+  EXPECT_TRUE(Eventually([&] { return !::IsWindow(about); })) << "Escape left the about box open";
   return texts;
 }
 
@@ -269,7 +260,7 @@ class TrayProgramTest : public ::testing::Test {
     HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, WatchDestroy, nullptr, uiThread_);
     std::thread driver([this, script] {
       script(*this);
-      if (!WaitFor([this] { return Panel() == nullptr; })) {
+      if (!Eventually([this] { return Panel() == nullptr; })) {
         ADD_FAILURE() << "the panel did not end";
         ::PostThreadMessageW(uiThread_, WM_QUIT, 0, 0);
       }
@@ -288,7 +279,7 @@ class TrayProgramTest : public ::testing::Test {
   // Waits for the panel at start, with its icon in the tray.
   HWND StartedPanel() const {
     HWND panel = nullptr;
-    WaitFor([&] { return (panel = Panel()) != nullptr && InTray(panel); });
+    Eventually([&] { return (panel = Panel()) != nullptr && InTray(panel); });
     return panel;
   }
 
@@ -296,13 +287,13 @@ class TrayProgramTest : public ::testing::Test {
   const std::wstring subfolder_ = L"KIVO Fennow\\";
   const RegisteredStandIn browser_;
   InstallDirectory install_;
-  const std::wstring dir_ = install_.path() + subfolder_;
+  const std::wstring dir_ = install_.Directory() + subfolder_;
   DWORD uiThread_ = 0;
 };
 
 void Minimize(HWND panel) {
   Click(Centre(::GetDlgItem(panel, IDC_MINIMIZE_BUTTON)));
-  EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(panel); })) << "minimize left it shown";
+  EXPECT_TRUE(Eventually([&] { return !::IsWindowVisible(panel); })) << "minimize left it shown";
   EXPECT_TRUE(::IsIconic(panel));
 }
 
@@ -331,7 +322,7 @@ TEST_F(TrayProgramTest, LivesInTheTrayInTheLanguageOfTheFileAndEndsWithExitWhile
 
     // A left click on the icon shows the panel at its place, restored.
     Click(Centre(icon));
-    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(panel) && !::IsIconic(panel); }));
+    EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) && !::IsIconic(panel); }));
     RECT r;
     ::GetWindowRect(panel, &r);
     EXPECT_EQ(r.left, 1620);
@@ -356,14 +347,14 @@ TEST_F(TrayProgramTest, LivesInTheTrayInTheLanguageOfTheFileAndEndsWithExitWhile
 
     // About from the system menu of the shown panel.
     Click(Centre(icon));
-    WaitFor([&] { return ::IsWindowVisible(panel); });
+    Eventually([&] { return ::IsWindowVisible(panel); });
     ::SetCursorPos(kAway.x, kAway.y);
     ::SetForegroundWindow(panel);
     Key(VK_MENU);
     Press(VK_SPACE);
     Key(VK_MENU, true);
     HMENU systemMenu = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (systemMenu = TrackedMenu()) != nullptr; }))
+    ASSERT_TRUE(Eventually([&] { return (systemMenu = TrackedMenu()) != nullptr; }))
         << "Alt+Space showed no system menu";
     ChooseFromMenu(systemMenu, IDM_ABOUTBOX);
     EXPECT_EQ(ReadAndCloseAboutBox(t.uiThread_), aboutTexts);
@@ -373,7 +364,7 @@ TEST_F(TrayProgramTest, LivesInTheTrayInTheLanguageOfTheFileAndEndsWithExitWhile
     ASSERT_NE(menu, nullptr);
     ChooseFromMenu(menu, IDM_HELP);
     std::string log;
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(Eventually([&] {
       return !(log = t.install_.Read(t.subfolder_ + L"browser.log")).empty();
     })) << "the browser was not started";
     const std::wstring commandLine(reinterpret_cast<const wchar_t*>(log.data()),
@@ -391,7 +382,7 @@ TEST_F(TrayProgramTest, LivesInTheTrayInTheLanguageOfTheFileAndEndsWithExitWhile
     lost.uID = 1;
     ASSERT_TRUE(::Shell_NotifyIconW(NIM_DELETE, &lost));
     ::PostMessageW(HWND_BROADCAST, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
-    EXPECT_TRUE(WaitFor([&] { return InTray(panel); })) << "the icon did not come back";
+    EXPECT_TRUE(Eventually([&] { return InTray(panel); })) << "the icon did not come back";
     icon = OurTrayIcon();
     ASSERT_NE(icon, nullptr) << "the icon came back without its tooltip";
 
@@ -400,7 +391,7 @@ TEST_F(TrayProgramTest, LivesInTheTrayInTheLanguageOfTheFileAndEndsWithExitWhile
     menu = OpenTrayMenu(icon);
     ASSERT_NE(menu, nullptr);
     ChooseFromMenu(menu, IDM_EXIT);
-    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(panel); }));
+    EXPECT_TRUE(Eventually([&] { return !::IsWindow(panel); }));
   });
   EXPECT_TRUE(g_watch.destroyed);
   EXPECT_FALSE(g_watch.iconAtDestroy) << "the icon outlived its window";
@@ -428,7 +419,7 @@ TEST_F(TrayProgramTest, TheSystemCloseCommandRemovesTheIcon) {
          Press(VK_SPACE);
          Key(VK_MENU, true);
          HMENU systemMenu = nullptr;
-         ASSERT_TRUE(WaitFor([&] { return (systemMenu = TrackedMenu()) != nullptr; }));
+         ASSERT_TRUE(Eventually([&] { return (systemMenu = TrackedMenu()) != nullptr; }));
          ChooseFromMenu(systemMenu, SC_CLOSE);
        }},
   };
@@ -440,7 +431,7 @@ TEST_F(TrayProgramTest, TheSystemCloseCommandRemovesTheIcon) {
       HWND panel = t.StartedPanel();
       ASSERT_NE(panel, nullptr);
       ending->close(panel);
-      EXPECT_TRUE(WaitFor([&] { return !::IsWindow(panel); }));
+      EXPECT_TRUE(Eventually([&] { return !::IsWindow(panel); }));
     });
     EXPECT_TRUE(g_watch.destroyed);
     EXPECT_FALSE(g_watch.iconAtDestroy) << "the icon outlived its window";

@@ -6,16 +6,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "accounting/accumulation_file.h"
-#include "accounting/refresh_cycle.h"
-#include "discovery/drive_scanner.h"
-#include "driveaccess/simulated_bus.h"
+#include "bench/twenty_three_drives.h"
+#include "testing/simulated_drives.h"
+#include "testing/test_folder.h"
 
 namespace fennow {
 namespace {
@@ -25,22 +22,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWarmUp = 20;
 constexpr int kCycles = 1000;
 constexpr double kTargetMilliseconds = 5.0;
-
-// Four of one model, three each of five more, then seven the full slots leave unopened.
-std::string TwentyThreeDrives() {
-  const char* models[] = {
-      "MTX-57N4KV", "MTX-57N4KV",   "MTX-57N4KV",   "MTX-57N4KV",   "QOR-T407H7", "QOR-T407H7",
-      "QOR-T407H7", "PK-35N4KV",    "PK-35N4KV",    "PK-35N4KV",    "MTX-51N4R",  "MTX-51N4R",
-      "MTX-51N4R",  "VMTX-39G4K-X", "VMTX-39G4K-X", "VMTX-39G4K-X", "PH-33N6V",   "PJ-71N4RV",
-      "PJ-71N4RV",  "PJ-71N4RV",    "PK-39N4KV",    "PK-39N4KV",    "PK-39N4KV"};
-  std::string file;
-  for (char letter = 'D'; letter <= 'Z'; ++letter) {
-    file += std::string("[") + letter +
-            "]\nType=cdrom\nVendor=KIVO\nProduct=" + models[letter - 'D'] +
-            "\nCounter=" + std::to_string(1000 + letter) + "\nStep=30\n";
-  }
-  return file;
-}
 
 // Time spent in each step, one entry per cycle.
 struct Steps {
@@ -109,18 +90,6 @@ class TimedStore final : public AccumulationStore {
   Steps& steps_;
 };
 
-struct List final : DriveList {
-  int entries = 0;
-  int selected = -1;
-  void AddString(const std::wstring&) override { ++entries; }
-  void SetCurSel(int index) override { selected = index < entries ? index : -1; }
-  int GetCurSel() const override { return selected; }
-};
-
-struct NoDisplay final : Display {
-  void UpdateDisplay(std::int32_t, const LedgerEntry&) override {}
-};
-
 struct Summary {
   double mean, median, p99, max;
 };
@@ -138,32 +107,22 @@ void Row(const char* name, const std::vector<double>& v) {
 }
 
 int Run() {
-  std::error_code error;
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("fennow-cycle-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "SimDrives.ini", std::ios::binary) << TwentyThreeDrives();
-
-  SimulatedDriveBus bus((folder / "").wstring());
-  List list;
-  SavingsLedger ledger;
-  ledger.SetFirstReadingFlags(true);
-  DriveScanner scanner(bus, list, ledger);
-  BusCounterReader counter(bus);
-  AccumulationFile file((folder / "").wstring());
-  NoDisplay display;
+  const test::TestFolder folder("fennow-cycle-bench");
+  folder.Write("SimDrives.ini", bench::TwentyThreeDrives());
+  test::SimulatedDrives drives(folder.Directory());
+  auto& [bus, list, ledger, scanner, counter, current] = drives;
+  AccumulationFile file(folder.Directory());
+  test::NoDisplay display;
   Steps steps;
   TimedDrives timedDrives(scanner, steps);
   TimedCounter timedCounter(counter, steps);
   TimedStore timedStore(file, steps);
-  CurrentDrive current;
 
   std::vector<double> cycles;
   for (int i = 0; i < kWarmUp + kCycles; ++i) {
     if (i == kWarmUp) steps = {};
     // The last kept drive, so the read goes through the whole slot table.
-    if (list.entries > 0) list.selected = list.entries - 1;
+    if (!list.entries.empty()) list.selected = static_cast<int>(list.entries.size()) - 1;
     const Clock::time_point start = Clock::now();
     RunRefreshCycle({timedDrives, timedCounter, timedStore, display}, ledger, current);
     if (i >= kWarmUp) cycles.push_back(Milliseconds(Clock::now() - start));
@@ -171,11 +130,10 @@ int Run() {
   const bool balanced =
       bus.openHandles() == 0 && bus.strayCloses() == 0 && bus.closes() == bus.opens();
   const int opensPerCycle = bus.opens() / (kWarmUp + kCycles);
-  std::filesystem::remove_all(folder, error);
 
   std::printf("Refresh cycle on the simulated bus: 23 of the maker's drives on D: to Z:\n");
   std::printf("  %d cycles after %d to warm up; %d drives kept, %d opened per cycle\n", kCycles,
-              kWarmUp, list.entries, opensPerCycle);
+              kWarmUp, static_cast<int>(list.entries.size()), opensPerCycle);
   std::printf("  %-8s %9s %9s %9s %9s   (milliseconds)\n", "", "mean", "median", "p99", "max");
   Row("cycle", cycles);
   Row("scan", steps.scan);
@@ -194,7 +152,7 @@ int Run() {
 #endif
   std::printf("  handles: %d opened, %d closed, %zu open at the end, %d closed twice or unknown\n",
               bus.opens(), bus.closes(), bus.openHandles(), bus.strayCloses());
-  return balanced && list.entries == 16 ? 0 : 1;
+  return balanced && list.entries.size() == 16 ? 0 : 1;
 }
 
 }  // namespace

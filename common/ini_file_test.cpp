@@ -14,8 +14,8 @@ std::int32_t ReadInt(const std::string& bytes, std::string_view section, std::st
 }
 
 TEST(ProfileReader, FindsKeysAsTheProfileFunctionsDo) {
-  for (const cases::LayoutCase& c : cases::LayoutCases()) {
-    for (const cases::Query& q : c.queries) {
+  for (const test::cases::LayoutCase& c : test::cases::LayoutCases()) {
+    for (const test::cases::Query& q : c.queries) {
       EXPECT_EQ(ReadInt(c.bytes, q.section, q.key), q.value)
           << c.name << ": [" << q.section << "] " << q.key;
     }
@@ -23,8 +23,8 @@ TEST(ProfileReader, FindsKeysAsTheProfileFunctionsDo) {
 }
 
 TEST(ProfileReader, ConvertsValuesAsGetPrivateProfileIntDoes) {
-  for (const cases::ValueCase& c : cases::ValueCases()) {
-    EXPECT_EQ(ReadInt(cases::ValueFile(c), "S", "k"), c.value) << "k=" << c.written;
+  for (const test::cases::ValueCase& c : test::cases::ValueCases()) {
+    EXPECT_EQ(ReadInt(test::cases::ValueFile(c), "S", "k"), c.value) << "k=" << c.written;
   }
 }
 

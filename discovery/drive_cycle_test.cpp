@@ -6,19 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "accounting/refresh_cycle.h"
-#include "discovery/drive_scanner.h"
-#include "driveaccess/simulated_bus.h"
-#include "testing/fake_drive_list.h"
-#include "testing/sim_dir.h"
+#include "testing/simulated_drives.h"
+#include "testing/test_folder.h"
 
 namespace fennow {
 namespace {
-
-struct NoStore final : AccumulationStore {
-  void LoadAccumulation(SavingsLedger&) override {}
-  void SaveAccumulation(const SavingsLedger&) override {}
-};
 
 struct ShownCodes final : Display {
   std::vector<std::int32_t> codes;
@@ -37,17 +29,12 @@ constexpr const char* kFixture =
     "[J]\nType=cdrom\nOpen=fail\nVendor=KIVO\nProduct=QOR-T407H7\n";
 
 TEST(DriveCycle, FindsTheFixtureDrivesReadsTheirCountersAndClosesEveryHandle) {
-  SimDir dir;
-  dir.Write(kFixture);
-  SimulatedDriveBus bus(dir.directory());
-  FakeDriveList list;
-  SavingsLedger ledger;
-  ledger.SetFirstReadingFlags(true);
-  DriveScanner scanner(bus, list, ledger);
-  BusCounterReader counter(bus);
-  NoStore store;
+  test::TestFolder dir;
+  dir.Write("SimDrives.ini", kFixture);
+  test::SimulatedDrives drives(dir.Directory());
+  auto& [bus, list, ledger, scanner, counter, current] = drives;
+  test::NoStore store;
   ShownCodes display;
-  CurrentDrive current;
 
   int opensBefore = 0;
   const auto cycle = [&](int entry) {

@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "accounting/accumulation_file.h"
-#include "accounting/refresh_cycle.h"
-#include "discovery/drive_scanner.h"
-#include "driveaccess/simulated_bus.h"
-#include "testing/fake_drive_list.h"
-#include "testing/sim_dir.h"
+#include "testing/simulated_drives.h"
+#include "testing/test_folder.h"
 
 namespace fennow {
 namespace {
@@ -60,20 +57,17 @@ struct Scenario {
 // Rewrites the file between the scan and the read, as a drive pulled out in that moment.
 class ReaderAfterChange final : public CounterReader {
  public:
-  ReaderAfterChange(const SimDir& dir, CounterReader& reader) : dir_(dir), reader_(reader) {}
+  ReaderAfterChange(const test::TestFolder& dir, CounterReader& reader)
+      : dir_(dir), reader_(reader) {}
   const char* change = nullptr;
   std::int32_t ReadPowerSavingCounter(DeviceHandle device, CounterReply& reply) override {
-    if (change != nullptr) dir_.Write(change);
+    if (change != nullptr) dir_.Write("SimDrives.ini", change);
     return reader_.ReadPowerSavingCounter(device, reply);
   }
 
  private:
-  const SimDir& dir_;
+  const test::TestFolder& dir_;
   CounterReader& reader_;
-};
-
-struct NoDisplay final : Display {
-  void UpdateDisplay(std::int32_t, const LedgerEntry&) override {}
 };
 
 const std::string kAll = AllLetters("Counter=1000\nStep=30\n", "Counter=500\nStep=30\n");
@@ -145,21 +139,16 @@ const Scenario kScenarios[] = {
 TEST(DriveLoad, EveryHandleClosesOnceAndTheTotalsAreTheArithmetics) {
   for (const Scenario& s : kScenarios) {
     SCOPED_TRACE(s.name);
-    SimDir dir;
-    SimulatedDriveBus bus(dir.directory());
-    FakeDriveList list;
-    SavingsLedger ledger;
-    ledger.SetFirstReadingFlags(true);
-    DriveScanner scanner(bus, list, ledger);
-    BusCounterReader busReader(bus);
+    test::TestFolder dir;
+    test::SimulatedDrives drives(dir.Directory());
+    auto& [bus, list, ledger, scanner, busReader, current] = drives;
     ReaderAfterChange reader(dir, busReader);
-    AccumulationFile store((dir.path() / "").wstring());
-    NoDisplay display;
-    CurrentDrive current;
+    AccumulationFile store(dir.Directory());
+    test::NoDisplay display;
 
     for (std::size_t i = 0; i < s.cycles.size(); ++i) {
       const Cycle& c = s.cycles[i];
-      if (c.file != nullptr) dir.Write(c.file);
+      if (c.file != nullptr) dir.Write("SimDrives.ini", c.file);
       if (c.entry >= 0) list.selected = c.entry;
       reader.change = c.beforeRead;
       RunRefreshCycle({scanner, reader, store, display}, ledger, current);

@@ -7,7 +7,8 @@
 
 #include "driveaccess/simulated_bus.h"
 #include "testing/fake_drive_list.h"
-#include "testing/sim_dir.h"
+#include "testing/simulated_drives.h"
+#include "testing/test_folder.h"
 
 namespace fennow {
 namespace {
@@ -46,16 +47,17 @@ class DriveScannerTest : public testing::Test {
     return codes;
   }
 
-  SimDir dir;
-  SimulatedDriveBus bus{dir.directory()};
-  FakeDriveList list;
+  test::TestFolder dir;
+  SimulatedDriveBus bus{dir.Directory()};
+  test::FakeDriveList list;
   SavingsLedger ledger;
   DriveScanner scanner{bus, list, ledger};
 };
 
 TEST_F(DriveScannerTest, KeepsTheMakersDrivesFromDToZInLetterOrder) {
-  dir.Write(Drive('F', "QOR-T407H7") + Drive('D', "MTX-57N4KV") + Drive('A', "MTX-57N4KV") +
-            Drive('B', "MTX-57N4KV") + Drive('C', "MTX-57N4KV") + Drive('Z', "MTX-57N4KV"));
+  dir.Write("SimDrives.ini", Drive('F', "QOR-T407H7") + Drive('D', "MTX-57N4KV") +
+                                 Drive('A', "MTX-57N4KV") + Drive('B', "MTX-57N4KV") +
+                                 Drive('C', "MTX-57N4KV") + Drive('Z', "MTX-57N4KV"));
   const DeviceHandle last = scanner.ScanDrives();
   EXPECT_EQ(bus.opens(), 3) << "A:, B: and C: are never looked at";
   EXPECT_EQ(Codes(), (std::vector<std::int32_t>{88, 1, 89}));
@@ -90,13 +92,10 @@ TEST_F(DriveScannerTest, DrivesNotKeptAreClosedAtOnce) {
       {"RAM disk", "Type=ramdisk\nVendor=KIVO\nProduct=MTX-57N4KV\n", 0},
   };
   for (const Case& c : cases) {
-    SimDir d;
-    SimulatedDriveBus b(d.directory());
-    FakeDriveList l;
-    SavingsLedger g;
-    g.SetFirstReadingFlags(true);
-    DriveScanner s(b, l, g);
-    d.Write("[E]\n" + c.drive + "\n" + Drive('G', "MTX-57N4KV"));
+    test::TestFolder d;
+    test::SimulatedDrives drives(d.Directory());
+    auto& [b, l, g, s, counter, current] = drives;
+    d.Write("SimDrives.ini", "[E]\n" + c.drive + "\n" + Drive('G', "MTX-57N4KV"));
     s.ScanDrives();
     EXPECT_EQ(b.opens(), c.opens + 1) << c.what;
     EXPECT_EQ(b.openHandles(), 1u) << c.what;
@@ -108,8 +107,9 @@ TEST_F(DriveScannerTest, DrivesNotKeptAreClosedAtOnce) {
 }
 
 TEST_F(DriveScannerTest, AFourthDriveOfOneModelIsNotKept) {
-  dir.Write(Drive('D', "QOR-T407H7") + Drive('E', "QOR-T407H7") + Drive('F', "QOR-T407H7") +
-            Drive('G', "QOR-T407H7") + Drive('H', "QOR-T407H7V"));
+  dir.Write("SimDrives.ini", Drive('D', "QOR-T407H7") + Drive('E', "QOR-T407H7") +
+                                 Drive('F', "QOR-T407H7") + Drive('G', "QOR-T407H7") +
+                                 Drive('H', "QOR-T407H7V"));
   scanner.ScanDrives();
   EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(list.entries, (Labels{L"DVD (D:)", L"DVD (E:)", L"DVD (F:)", L"DVD (H:)"}));
@@ -119,19 +119,20 @@ TEST_F(DriveScannerTest, AFourthDriveOfOneModelIsNotKept) {
 }
 
 TEST_F(DriveScannerTest, CodesStartAgainInEveryScan) {
-  dir.Write(Drive('D', "MTX-57N4KV") + Drive('E', "MTX-57N4KV"));
+  dir.Write("SimDrives.ini", Drive('D', "MTX-57N4KV") + Drive('E', "MTX-57N4KV"));
   Cycle();
   Cycle();
   EXPECT_EQ(Codes(), (std::vector<std::int32_t>{88, 89}));
 }
 
 TEST_F(DriveScannerTest, OnlyTheFirstScanFillsTheList) {
-  dir.Write(Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7"));
+  dir.Write("SimDrives.ini", Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7"));
   Cycle();
   EXPECT_EQ(list.entries, (Labels{L"MTX (D:)", L"DVD (E:)"}));
   EXPECT_EQ(list.setCurSelCalls, 1);
   list.selected = 1;  // the user picks E:
-  dir.Write(Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7") + Drive('H', "PK-71N4KV"));
+  dir.Write("SimDrives.ini",
+            Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7") + Drive('H', "PK-71N4KV"));
   const CurrentDrive current = Cycle();
   EXPECT_EQ(list.entries, (Labels{L"MTX (D:)", L"DVD (E:)"}));
   EXPECT_EQ(list.selected, 1);
@@ -141,7 +142,7 @@ TEST_F(DriveScannerTest, OnlyTheFirstScanFillsTheList) {
 }
 
 TEST_F(DriveScannerTest, AFirstScanThatFindsNothing) {
-  dir.Write(Drive('D', "MTX-57N4KV", "Open=fail\n"));
+  dir.Write("SimDrives.ini", Drive('D', "MTX-57N4KV", "Open=fail\n"));
   const CurrentDrive current = Cycle();
   EXPECT_EQ(current.handle, 0u);
   EXPECT_EQ(current.modelCode, 0);
@@ -149,14 +150,15 @@ TEST_F(DriveScannerTest, AFirstScanThatFindsNothing) {
   EXPECT_TRUE(list.entries.empty());
   EXPECT_EQ(list.setCurSelCalls, 1);
   EXPECT_FALSE(ledger.listFillingFlag());
-  dir.Write(Drive('D', "MTX-57N4KV"));
+  dir.Write("SimDrives.ini", Drive('D', "MTX-57N4KV"));
   EXPECT_EQ(Cycle().modelCode, 0) << "a later drive gets no list entry";
   EXPECT_TRUE(list.entries.empty());
 }
 
 TEST_F(DriveScannerTest, SelectionTakesItsSlotAndTheCurrentHandleClosesFirst) {
-  dir.Write(Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7") + Drive('G', "PK-71N4KV") +
-            Drive('J', "PJ-71N4RV") + Drive('K', "MTX-57N4KV") + Drive('Y', "VPK-33G4K-X"));
+  dir.Write("SimDrives.ini", Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7") +
+                                 Drive('G', "PK-71N4KV") + Drive('J', "PJ-71N4RV") +
+                                 Drive('K', "MTX-57N4KV") + Drive('Y', "VPK-33G4K-X"));
   Cycle();
   const std::int32_t codes[] = {88, 1, 136, 112, 89, 67};
   for (int entry = 0; entry < 6; ++entry) {
@@ -181,9 +183,9 @@ TEST_F(DriveScannerTest, SelectionTakesItsSlotAndTheCurrentHandleClosesFirst) {
 }
 
 TEST_F(DriveScannerTest, AnEntryWhoseDriveHasGoneSelectsAnEmptySlot) {
-  dir.Write(Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7"));
+  dir.Write("SimDrives.ini", Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7"));
   Cycle();
-  dir.Write(Drive('E', "QOR-T407H7"));
+  dir.Write("SimDrives.ini", Drive('E', "QOR-T407H7"));
   list.selected = 1;
   Handles closed;
   const CurrentDrive current = Cycle(&closed);
@@ -195,7 +197,7 @@ TEST_F(DriveScannerTest, AnEntryWhoseDriveHasGoneSelectsAnEmptySlot) {
 }
 
 TEST_F(DriveScannerTest, SelectionOutsideTheSlotsGivesNoDrive) {
-  dir.Write(Drive('D', "MTX-57N4KV"));
+  dir.Write("SimDrives.ini", Drive('D', "MTX-57N4KV"));
   Cycle();
   for (int entry : {-1, 16, 17}) {
     list.selected = entry;
@@ -213,7 +215,7 @@ TEST_F(DriveScannerTest, SeventeenthDriveIsLeftAlone) {
                           "PJ-71N4RV",  "VMTX-39G4K-X", "VPK-33G4K-X"};
   std::string file;
   for (int i = 0; i < 17; ++i) file += Drive(static_cast<char>('D' + i), models[i / 3]);
-  dir.Write(file);
+  dir.Write("SimDrives.ini", file);
   const DeviceHandle last = scanner.ScanDrives();
   EXPECT_EQ(bus.opens(), 16) << "T: is not opened";
   EXPECT_EQ(list.entries.size(), 16u);

@@ -11,7 +11,7 @@
 
 #include "driveaccess/drive_queries.h"
 #include "driveaccess/pass_through.h"
-#include "testing/sim_dir.h"
+#include "testing/test_folder.h"
 
 namespace fennow {
 namespace {
@@ -52,8 +52,8 @@ class SimulatedBusTest : public testing::Test {
     EXPECT_EQ(bus.strayCloses(), 0);
   }
 
-  SimDir dir;
-  SimulatedDriveBus bus{dir.directory()};
+  test::TestFolder dir;
+  SimulatedDriveBus bus{dir.Directory()};
 };
 
 using Replies = std::vector<std::string>;
@@ -61,13 +61,13 @@ const std::string kBlankVendor(8, ' ');
 const std::string kBlankProduct(16, ' ');
 
 TEST_F(SimulatedBusTest, PlaysTheMakersDriveOfTheExample) {
-  dir.Write(
-      "[E]\n"
-      "Type=cdrom\n"
-      "Vendor=KIVO\n"
-      "Product=MTX-57N4KV\n"
-      "Counter=5000,sense:06/28/00,5030\n"
-      "Step=30\n");
+  dir.Write("SimDrives.ini",
+            "[E]\n"
+            "Type=cdrom\n"
+            "Vendor=KIVO\n"
+            "Product=MTX-57N4KV\n"
+            "Counter=5000,sense:06/28/00,5030\n"
+            "Step=30\n");
   EXPECT_EQ(bus.DriveTypeOf('E'), DriveType::CdRom);
   EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir);
   EXPECT_EQ(bus.Open('D'), 0u);
@@ -104,7 +104,7 @@ TEST_F(SimulatedBusTest, CounterListsAndSteps) {
       {"Counter=9\nStep=65536\nStep=x\nStep=1", {"9", "10", "11", "12", "13"}},
   };
   for (const Case& c : cases) {
-    dir.Write(std::string("[D]\nType=cdrom\n") + c.keys + "\n");
+    dir.Write("SimDrives.ini", std::string("[D]\nType=cdrom\n") + c.keys + "\n");
     EXPECT_EQ(Reads('D', 5), c.replies) << c.keys;
   }
 }
@@ -155,14 +155,14 @@ TEST_F(SimulatedBusTest, ReadsTheFormatLeniently) {
       {"empty file", "", DriveType::NoRootDir, "closed"},
   };
   for (const Case& c : cases) {
-    dir.Write(c.file);
+    dir.Write("SimDrives.ini", c.file);
     EXPECT_EQ(bus.DriveTypeOf('D'), c.type) << c.what;
     EXPECT_EQ(Inquiry('D'), c.inquiry) << c.what;
   }
 }
 
 TEST_F(SimulatedBusTest, AnswersAsADriveWould) {
-  dir.Write("[D]\nType=cdrom\nVendor=KIVO\nProduct=PK-71N4KV\nCounter=5000\n");
+  dir.Write("SimDrives.ini", "[D]\nType=cdrom\nVendor=KIVO\nProduct=PK-71N4KV\nCounter=5000\n");
   const DeviceHandle device = bus.Open('D');
 
   std::array<std::uint8_t, 100> inquiry;
@@ -216,28 +216,30 @@ TEST_F(SimulatedBusTest, AnswersAsADriveWould) {
 }
 
 TEST_F(SimulatedBusTest, TakesInChangesOfTheFile) {
-  dir.Write("[D]\nType=cdrom\nCounter=5000,5010\nStep=10\n");
+  dir.Write("SimDrives.ini", "[D]\nType=cdrom\nCounter=5000,5010\nStep=10\n");
   EXPECT_EQ(Reads('D', 1), Replies{"5000"});
-  dir.Write("[D]\nType=cdrom\nVendor=KIVO\nCounter=5000, 5010\nStep=10\n[E]\nType=cdrom\n");
+  dir.Write("SimDrives.ini",
+            "[D]\nType=cdrom\nVendor=KIVO\nCounter=5000, 5010\nStep=10\n[E]\nType=cdrom\n");
   EXPECT_EQ(bus.DriveTypeOf('E'), DriveType::CdRom);
   EXPECT_EQ(Inquiry('D'), "KIVO    |" + kBlankProduct);
   EXPECT_EQ(Reads('D', 2), (Replies{"5010", "5020"})) << "same Counter and Step: place kept";
-  dir.Write("[D]\nType=cdrom\nCounter=5000,5010\nStep=20\n");
+  dir.Write("SimDrives.ini", "[D]\nType=cdrom\nCounter=5000,5010\nStep=20\n");
   EXPECT_EQ(Reads('D', 3), (Replies{"5000", "5010", "5030"})) << "Step changed: starts again";
-  dir.Write("[D]\nType=cdrom\nCounter=6000,5010\nStep=20\n");  // same size, at once
+  dir.Write("SimDrives.ini",
+            "[D]\nType=cdrom\nCounter=6000,5010\nStep=20\n");  // same size, at once
   EXPECT_EQ(Reads('D', 1), Replies{"6000"}) << "Counter changed: starts again";
-  dir.Write("[E]\nType=cdrom\n");
+  dir.Write("SimDrives.ini", "[E]\nType=cdrom\n");
   EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir);
-  dir.Write("[D]\nType=cdrom\nCounter=6000,5010\nStep=20\n");
+  dir.Write("SimDrives.ini", "[D]\nType=cdrom\nCounter=6000,5010\nStep=20\n");
   EXPECT_EQ(Reads('D', 1), Replies{"6000"}) << "a drive that comes back starts again";
-  std::filesystem::remove(dir.path() / "SimDrives.ini");
+  std::filesystem::remove(dir.Path() / "SimDrives.ini");
   EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir);
 }
 
 TEST(SimulatedBus, CountsHandlesAndCatchesStrayCloses) {
-  SimDir dir;
-  SimulatedDriveBus bus(dir.directory());
-  dir.Write("[D]\nType=cdrom\n[E]\nType=cdrom\n");
+  test::TestFolder dir;
+  SimulatedDriveBus bus(dir.Directory());
+  dir.Write("SimDrives.ini", "[D]\nType=cdrom\n[E]\nType=cdrom\n");
   const DeviceHandle d = bus.Open('D');
   const DeviceHandle e = bus.Open('E');
   const DeviceHandle d2 = bus.Open('D');
@@ -260,7 +262,7 @@ TEST(SimulatedBus, CountsHandlesAndCatchesStrayCloses) {
   std::array<std::uint8_t, kCounterTransferLength> reply{};
   EXPECT_NE(ReadPowerSavingCounter(bus, d, reply), 0) << "command on a closed handle";
 
-  dir.Write("[E]\nType=cdrom\n");
+  dir.Write("SimDrives.ini", "[E]\nType=cdrom\n");
   InquiryResult id;
   EXPECT_NE(InquireDrive(bus, d2, id), 0) << "the drive has gone since it was opened";
   bus.Close(d2);
@@ -272,9 +274,9 @@ TEST(SimulatedBus, CountsHandlesAndCatchesStrayCloses) {
 
 // A demonstration program runs for months: the record of closed handles must not grow with it.
 TEST(SimulatedBus, KeepsARecentRecordOfClosesAndCountsThemAll) {
-  SimDir dir;
-  SimulatedDriveBus bus(dir.directory());
-  dir.Write("[D]\nType=cdrom\n");
+  test::TestFolder dir;
+  SimulatedDriveBus bus(dir.Directory());
+  dir.Write("SimDrives.ini", "[D]\nType=cdrom\n");
   constexpr int kCloses = 3 * static_cast<int>(SimulatedDriveBus::kClosedKept);
   DeviceHandle last = 0;
   for (int i = 0; i < kCloses; ++i) {
@@ -288,9 +290,9 @@ TEST(SimulatedBus, KeepsARecentRecordOfClosesAndCountsThemAll) {
 }
 
 TEST(SimulatedBus, InstallDirectoryMayHaveAnyName) {
-  SimDir dir(std::filesystem::path(u8"fennow-sim-\u6E2C\u8A66-\u00DCn\u00EF"));
-  dir.Write("[K]\nType=cdrom\nVendor=KIVO\n");
-  SimulatedDriveBus bus(dir.directory());
+  test::TestFolder dir(std::filesystem::path(u8"fennow-sim-\u6E2C\u8A66-\u00DCn\u00EF"));
+  dir.Write("SimDrives.ini", "[K]\nType=cdrom\nVendor=KIVO\n");
+  SimulatedDriveBus bus(dir.Directory());
   EXPECT_EQ(bus.DriveTypeOf('K'), DriveType::CdRom);
 }
 
@@ -344,7 +346,7 @@ TEST_F(SimulatedBusTest, SurvivesGarbage) {
       }
       file += random() % 4 ? "\n" : "\r\n";
     }
-    dir.Write(file + "[Q]\nType=cdrom\nVendor=KIVO\nCounter=12\n");
+    dir.Write("SimDrives.ini", file + "[Q]\nType=cdrom\nVendor=KIVO\nCounter=12\n");
     for (char letter : {'D', 'E', 'Z'}) {  // the only letters the headers name
       bus.DriveTypeOf(letter);
       Inquiry(letter);

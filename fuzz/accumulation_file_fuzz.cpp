@@ -11,6 +11,7 @@
 #include "accounting/accumulation_file.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_folder.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -24,9 +25,10 @@ bool InHundredths(double figure) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const fennow::fuzz::FuzzFolder dir("accumulation-file-fuzz");
+  static const fennow::test::TestFolder dir("fennow-accumulation-file-fuzz",
+                                            fennow::fuzz::FuzzFolderBase());
   dir.Write("Fennow.ini", std::string_view(reinterpret_cast<const char*>(data), size));
-  fennow::AccumulationFile file((dir.path() / "").wstring());
+  fennow::AccumulationFile file(dir.Directory());
 
   fennow::SavingsLedger loaded;
   loaded[0].accumulated.days = 7;  // entry 0 is never stored, so never loaded

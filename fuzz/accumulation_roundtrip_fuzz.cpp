@@ -11,6 +11,7 @@
 #include "accounting/accumulation_file.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_folder.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -31,8 +32,9 @@ bool ComesBackAsNearestHundredths(double saved, double loaded) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const fennow::fuzz::FuzzFolder dir("accumulation-roundtrip-fuzz");
-  fennow::AccumulationFile file((dir.path() / "").wstring());
+  static const fennow::test::TestFolder dir("fennow-accumulation-roundtrip-fuzz",
+                                            fennow::fuzz::FuzzFolderBase());
+  fennow::AccumulationFile file(dir.Directory());
   FuzzedDataProvider in(data, size);
 
   fennow::SavingsLedger saved;

@@ -11,13 +11,9 @@
 #include "fuzz/fuzz_bus.h"
 #include "fuzz/fuzz_check.h"
 #include "testing/fake_drive_list.h"
+#include "testing/simulated_drives.h"
 
 namespace {
-
-struct MemoryStore final : fennow::AccumulationStore {
-  void LoadAccumulation(fennow::SavingsLedger&) override {}
-  void SaveAccumulation(const fennow::SavingsLedger&) override {}
-};
 
 struct ShownCode final : fennow::Display {
   std::int32_t code = -1;
@@ -33,11 +29,11 @@ constexpr int kCycles = 8;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fennow::fuzz::ByteReader in(data, size);
   fennow::fuzz::FuzzBus bus(in);
-  fennow::FakeDriveList list;
+  fennow::test::FakeDriveList list;
   fennow::SavingsLedger ledger;
   fennow::DriveScanner scanner(bus, list, ledger);
   fennow::BusCounterReader counter(bus);
-  MemoryStore store;
+  fennow::test::NoStore store;
   ShownCode display;
   fennow::CurrentDrive current;
   ledger.SetFirstReadingFlags(true);

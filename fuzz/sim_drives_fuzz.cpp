@@ -6,41 +6,26 @@
 #include <cstdint>
 #include <string_view>
 
-#include "accounting/refresh_cycle.h"
-#include "discovery/drive_scanner.h"
-#include "driveaccess/simulated_bus.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_folder.h"
-#include "testing/fake_drive_list.h"
+#include "testing/simulated_drives.h"
+#include "testing/test_folder.h"
 
 namespace {
-
-struct NoStore final : fennow::AccumulationStore {
-  void LoadAccumulation(fennow::SavingsLedger&) override {}
-  void SaveAccumulation(const fennow::SavingsLedger&) override {}
-};
-
-struct NoDisplay final : fennow::Display {
-  void UpdateDisplay(std::int32_t, const fennow::LedgerEntry&) override {}
-};
 
 constexpr int kMaxCycles = 8;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const fennow::fuzz::FuzzFolder dir("sim-drives-fuzz");
+  static const fennow::test::TestFolder dir("fennow-sim-drives-fuzz",
+                                            fennow::fuzz::FuzzFolderBase());
   std::string_view rest(reinterpret_cast<const char*>(data), size);
 
-  fennow::SimulatedDriveBus bus((dir.path() / "").wstring());
-  fennow::FakeDriveList list;
-  fennow::SavingsLedger ledger;
-  fennow::DriveScanner scanner(bus, list, ledger);
-  fennow::BusCounterReader counter(bus);
-  NoStore store;
-  NoDisplay display;
-  fennow::CurrentDrive current;
-  ledger.SetFirstReadingFlags(true);
+  fennow::test::SimulatedDrives drives(dir.Directory());
+  auto& [bus, list, ledger, scanner, counter, current] = drives;
+  fennow::test::NoStore store;
+  fennow::test::NoDisplay display;
 
   for (int cycle = 0; cycle < kMaxCycles; ++cycle) {
     const std::size_t feed = rest.find('\f');

@@ -6,7 +6,7 @@
 
 #include "discovery/drive_list.h"
 
-namespace fennow {
+namespace fennow::test {
 
 struct FakeDriveList final : DriveList {
   std::vector<std::wstring> entries;
@@ -21,4 +21,4 @@ struct FakeDriveList final : DriveList {
   int GetCurSel() const override { return selected; }
 };
 
-}  // namespace fennow
+}  // namespace fennow::test

@@ -10,7 +10,7 @@
 
 #include "accounting/savings.h"
 
-namespace fennow::cases {
+namespace fennow::test::cases {
 
 using namespace std::string_literals;
 
@@ -237,4 +237,4 @@ inline std::vector<StoreCase> StoreCases() {
   };
 }
 
-}  // namespace fennow::cases
+}  // namespace fennow::test::cases

@@ -1,22 +1,31 @@
 #pragma once
-// A fresh folder in the system's temporary folder for one test, removed with all it holds.
+// A fresh folder for one test (or one fuzz run), removed with all it holds.
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
-namespace fennow {
+namespace fennow::test {
 
 class TestFolder {
  public:
-  TestFolder() {
+  // Made in base, the system's temporary folder unless given, as name-<stamp>-<serial>: the test
+  // programs of several checkouts may run side by side in one temporary folder.
+  explicit TestFolder(const std::filesystem::path& name = "fennow-test",
+                      const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int serial = 0;; ++serial) {
-      path_ = std::filesystem::temp_directory_path() /
-              ("fennow-test-" + std::to_string(stamp) + "-" + std::to_string(serial));
+      std::filesystem::path leaf = name;
+      for (const auto number : {static_cast<long long>(stamp), static_cast<long long>(serial)}) {
+        leaf += "-";
+        leaf += std::to_string(number);
+      }
+      path_ = base / leaf;
       if (std::filesystem::create_directory(path_)) break;
     }
   }
@@ -38,14 +47,22 @@ class TestFolder {
   // The folder as the program names its install directory: with a final separator.
   std::wstring Directory() const { return Directory(path_); }
   static std::wstring Directory(const std::filesystem::path& folder) {
-    return (folder / "").wstring();
+    const std::filesystem::path withSeparator = folder / "";
+    if constexpr (sizeof(wchar_t) == sizeof(char32_t)) {
+      // Linux: the locale cannot be trusted to convert, UTF-8 to UTF-32 always can.
+      const std::u32string units = withSeparator.u32string();
+      return std::wstring(units.begin(), units.end());
+    } else {
+      return withSeparator.wstring();
+    }
   }
 
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+  void Write(const std::filesystem::path& name, std::string_view bytes) const {
+    std::ofstream(path_ / name, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), std::ssize(bytes));
   }
 
-  std::string Read(const std::string& name) const {
+  std::string Read(const std::filesystem::path& name) const {
     std::ifstream in(path_ / name, std::ios::binary | std::ios::ate);
     std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
     in.seekg(0).read(bytes.data(), std::ssize(bytes));
@@ -66,4 +83,4 @@ class TestFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace fennow
+}  // namespace fennow::test

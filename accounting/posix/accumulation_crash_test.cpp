@@ -43,7 +43,7 @@ SavingsLedger Generation(std::int32_t k) {
 }
 
 TEST(AccumulationFileKilled, EveryKillLeavesTheTotalsOfOneWholeSave) {
-  TestFolder folder;
+  test::TestFolder folder;
   AccumulationFile file(folder.Directory());
   file.SaveAccumulation(Generation(0));
   const auto start = std::chrono::steady_clock::now();

@@ -51,27 +51,28 @@ class ProfileFunctions : public testing::Test {
     return Wide((folder.Path() / name).string());
   }
 
-  TestFolder folder;
+  test::TestFolder folder;
   int serial_ = 0;
 };
 
 TEST_F(ProfileFunctions, ReadTheLayoutAndValueCasesAsOurReaderDoes) {
-  for (const cases::LayoutCase& c : cases::LayoutCases()) {
+  for (const test::cases::LayoutCase& c : test::cases::LayoutCases()) {
     const std::wstring path = Write(c.bytes);
-    for (const cases::Query& q : c.queries) {
+    for (const test::cases::Query& q : c.queries) {
       EXPECT_EQ(ProfileInt(Wide(q.section), Wide(q.key), path), q.value)
           << c.name << ": [" << q.section << "] " << q.key;
     }
   }
-  for (const cases::ValueCase& c : cases::ValueCases()) {
-    EXPECT_EQ(ProfileInt(L"S", L"k", Write(cases::ValueFile(c))), c.value) << "k=" << c.written;
+  for (const test::cases::ValueCase& c : test::cases::ValueCases()) {
+    EXPECT_EQ(ProfileInt(L"S", L"k", Write(test::cases::ValueFile(c))), c.value)
+        << "k=" << c.written;
   }
 }
 
 TEST_F(ProfileFunctions, ReadTheStoreCasesAsOurStoreDoes) {
-  for (const cases::StoreCase& c : cases::StoreCases()) {
+  for (const test::cases::StoreCase& c : test::cases::StoreCases()) {
     const std::wstring path = Write(c.bytes);
-    for (const cases::StoredRecord& r : c.records) {
+    for (const test::cases::StoredRecord& r : c.records) {
       EXPECT_EQ(ReadByProfileFunctions(r.code, path), Stored(r.record))
           << c.name << ", code " << r.code;
     }

@@ -20,7 +20,7 @@ namespace {
 const std::string kFileName = "Fennow.ini";
 
 TEST(WholeFileReplacement, AKillAtAnyMomentLeavesTheOldOrTheNewFileComplete) {
-  TestFolder folder;
+  test::TestFolder folder;
   const std::wstring path = folder.Directory() + L"Fennow.ini";
   // Large enough that a kill lands inside the writing, the flushing or the rename.
   const std::string a(1 << 20, 'a');
@@ -57,7 +57,7 @@ TEST(WholeFileReplacement, AKillAtAnyMomentLeavesTheOldOrTheNewFileComplete) {
 }
 
 TEST(WholeFileReplacement, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
-  TestFolder folder;
+  test::TestFolder folder;
   const std::wstring path = folder.Directory() + L"Fennow.ini";
   ASSERT_TRUE(ReplaceWholeFile(path, "old"));
 
@@ -78,7 +78,7 @@ TEST(WholeFileReplacement, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) 
 
 // Whatever the locale: the program's wide paths reach the file system as UTF-8.
 TEST(WholeFileReplacement, AFolderWithAnyName) {
-  TestFolder folder;
+  test::TestFolder folder;
   const std::filesystem::path named = folder.Path() / u8"\u6E2C\u8A66-\u00DCn\u00EF";
   std::filesystem::create_directory(named);
   const std::u32string units = (named / u8"Fennow.ini").u32string();

@@ -113,7 +113,7 @@ struct Spy final : DriveBus {
 TEST(Win32DriveBus, ScanOpensOnlyCdRomDrivesAndClosesThem) {
   Win32DriveBus bus;
   Spy spy(bus);
-  FakeDriveList list;
+  test::FakeDriveList list;
   SavingsLedger ledger;
   ledger.SetFirstReadingFlags(true);
   DriveScanner scanner(spy, list, ledger);

@@ -75,7 +75,7 @@ TEST_F(RegistryInstallKeyTest, AMissingKeyGivesNothing) {
 }
 
 TEST(SystemCurrentDirectory, ReadsTheProcessCurrentDirectory) {
-  TestFolder folder;
+  test::TestFolder folder;
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder.Path());
   SystemCurrentDirectory current;
@@ -86,16 +86,17 @@ TEST(SystemCurrentDirectory, ReadsTheProcessCurrentDirectory) {
 
 class PrivateProfileReaderTest : public testing::Test {
  protected:
-  TestFolder folder;
+  test::TestFolder folder;
   PrivateProfileReader reader;
   InstallInfo info{folder.Directory(), L"1031"};
 };
 
 TEST_F(PrivateProfileReaderTest, ReadsAUtf16LanguageFileLiterally) {
-  folder.Write("language.ini",
-               cases::Utf16(u"[1033]\r\nA001=Close it\r\n[1031]\r\nA001=Schlie\u00dfen\r\nA004=\r\n"
-                            u"A005=100% %s sicher\r\nA007=\u00a9 2026 KIVO\r\n",
-                            false));
+  folder.Write(
+      "language.ini",
+      test::cases::Utf16(u"[1033]\r\nA001=Close it\r\n[1031]\r\nA001=Schlie\u00dfen\r\nA004=\r\n"
+                         u"A005=100% %s sicher\r\nA007=\u00a9 2026 KIVO\r\n",
+                         false));
   const LanguageTexts texts = LoadLanguageTexts(reader, info);
   EXPECT_EQ(texts.closeTip, L"Schlie\u00dfen");
   EXPECT_EQ(texts.aboutMaker, L"100% %s sicher");

@@ -1,39 +1,42 @@
 #include "testing/win32/desktop.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace fennow::test {
 
-InstallDirectory::InstallDirectory() {
-  wchar_t temp[MAX_PATH];
-  ::GetTempPathW(MAX_PATH, temp);
-  static int counter = 0;
-  path_ = std::wstring(temp) + L"fennow-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-          std::to_wstring(++counter) + L"\\";
-  std::filesystem::create_directories(path_);
+namespace {
+
+constexpr wchar_t kInstallKey[] = L"SOFTWARE\\KIVO Fennow";
+
+void SetInstallValue(const std::wstring& value) {
   HKEY key;
-  ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KIVO Fennow", 0, nullptr, 0, KEY_SET_VALUE,
-                    nullptr, &key, nullptr);
-  ::RegSetValueExW(key, L"install", 0, REG_SZ, reinterpret_cast<const BYTE*>(path_.c_str()),
-                   static_cast<DWORD>((path_.size() + 1) * sizeof(wchar_t)));
+  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstallKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  ::RegSetValueExW(key, L"install", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   ::RegCloseKey(key);
 }
 
+}  // namespace
+
+InstallDirectory::InstallDirectory() {
+  wchar_t old[MAX_PATH];
+  DWORD size = sizeof old;
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, kInstallKey, L"install", RRF_RT_REG_SZ, nullptr, old,
+                     &size) == ERROR_SUCCESS) {
+    replaced_ = old;
+  }
+  SetInstallValue(Directory());
+}
+
 InstallDirectory::~InstallDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void InstallDirectory::Write(const std::wstring& name, const std::string& text) const {
-  std::ofstream(std::filesystem::path(path_ + name), std::ios::binary) << text;
-}
-
-std::string InstallDirectory::Read(const std::wstring& name) const {
-  std::ifstream in(std::filesystem::path(path_ + name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (replaced_) {
+    SetInstallValue(*replaced_);
+  } else {
+    ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kInstallKey, L"install");
+  }
 }
 
 void Pump(DWORD milliseconds) {
@@ -46,6 +49,15 @@ void Pump(DWORD milliseconds) {
     }
     if (milliseconds != 0) ::Sleep(10);
   } while (static_cast<LONG>(::GetTickCount() - end) < 0);
+}
+
+bool Eventually(const std::function<bool()>& condition, DWORD milliseconds) {
+  const DWORD start = ::GetTickCount();
+  while (!condition()) {
+    if (::GetTickCount() - start > milliseconds) return false;
+    ::Sleep(20);
+  }
+  return true;
 }
 
 COLORREF ScreenPixel(int x, int y) {

@@ -5,30 +5,32 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "testing/test_folder.h"
+
 namespace fennow::test {
 
-// A fresh directory under the temporary folder, removed with everything in it; the registry's
-// install value names it while it lives.
-class InstallDirectory {
+// A test folder that the registry's install value names while it lives; the value it replaced
+// comes back afterwards.
+class InstallDirectory : public TestFolder {
  public:
   InstallDirectory();
   ~InstallDirectory();
-  InstallDirectory(const InstallDirectory&) = delete;
-  InstallDirectory& operator=(const InstallDirectory&) = delete;
-
-  const std::wstring& path() const { return path_; }  // ends in a backslash
-  void Write(const std::wstring& name, const std::string& text) const;
-  std::string Read(const std::wstring& name) const;
 
  private:
-  std::wstring path_;
+  std::optional<std::wstring> replaced_;
 };
 
 // Dispatches this thread's messages for at least milliseconds (just what is queued for 0).
 void Pump(DWORD milliseconds = 0);
+
+// Polls, without dispatching, until condition holds or the patience (what a program gets to show
+// what is awaited) runs out.
+bool Eventually(const std::function<bool()>& condition, DWORD milliseconds = 8000);
 
 COLORREF ScreenPixel(int x, int y);
 

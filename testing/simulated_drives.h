@@ -1,0 +1,39 @@
+#pragma once
+// The drive side of a refresh cycle as the program wires it, on the simulated bus of a folder, and
+// the stand-ins for the store and the panel that a cycle may leave out.
+
+#include <string>
+
+#include "accounting/refresh_cycle.h"
+#include "discovery/drive_scanner.h"
+#include "driveaccess/simulated_bus.h"
+#include "testing/fake_drive_list.h"
+
+namespace fennow::test {
+
+struct NoStore final : AccumulationStore {
+  void LoadAccumulation(SavingsLedger&) override {}
+  void SaveAccumulation(const SavingsLedger&) override {}
+};
+
+struct NoDisplay final : Display {
+  void UpdateDisplay(std::int32_t, const LedgerEntry&) override {}
+};
+
+// The drives of directory's SimDrives.ini, each one's first reading still to come.
+struct SimulatedDrives {
+  explicit SimulatedDrives(const std::wstring& directory) : bus(directory) {
+    ledger.SetFirstReadingFlags(true);
+  }
+  SimulatedDrives(const SimulatedDrives&) = delete;
+  SimulatedDrives& operator=(const SimulatedDrives&) = delete;
+
+  SimulatedDriveBus bus;
+  FakeDriveList list;
+  SavingsLedger ledger;
+  DriveScanner scanner{bus, list, ledger};
+  BusCounterReader counter{bus};
+  CurrentDrive current;
+};
+
+}  // namespace fennow::test
