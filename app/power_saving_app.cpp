@@ -23,7 +23,11 @@ std::wstring ExecutableBaseName() {
 }
 
 // Finds the running copy's panel by its property, restores it from the tray and raises it with
-// whatever pop-up it last had active.
+// whatever pop-up it last had active (the panel itself when it has none), which brings the panel
+// along. One raise only: activation reaches the other process later, as a message. Had the panel
+// been raised first, and the other copy not yet taken in that it lost the foreground, the system
+// would take the pop-up's raise for one already done, and the panel's activation, arriving after,
+// would leave the panel in front of its own open about box.
 void RaiseRunningCopy(const std::wstring& instanceName) {
   HWND window = ::GetWindow(::GetDesktopWindow(), GW_CHILD);
   for (;; window = ::GetWindow(window, GW_HWNDNEXT)) {
@@ -31,7 +35,6 @@ void RaiseRunningCopy(const std::wstring& instanceName) {
     if (::GetPropW(window, instanceName.c_str()) != nullptr) break;
   }
   if (::IsIconic(window)) ::ShowWindow(window, SW_RESTORE);
-  ::SetForegroundWindow(window);
   ::SetForegroundWindow(::GetLastActivePopup(window));
 }
 

@@ -142,7 +142,6 @@ void CPowerSavingDlg::ReadSettings() {
   SystemCurrentDirectory currentDirectory;
   info.installDirectory = CompleteInstallDirectory(info.installDirectory, currentDirectory);
   installDirectory_ = info.installDirectory;
-  languageId_ = info.languageIdentifier;
   PrivateProfileReader languageFile;
   texts_ = LoadLanguageTexts(languageFile, info);
   TheProgram().about = {texts_.aboutMaker, texts_.aboutProduct, texts_.aboutCopyright};

@@ -66,7 +66,6 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   TrayIcon trayIcon_;
   COLORREF transparencyKey_;
   std::wstring installDirectory_;
-  std::wstring languageId_;
   LanguageTexts texts_;
   // Pictures loaded from files beside the program; the built-in ones belong to the bitmap set.
   HBITMAP skinFile_ = nullptr;

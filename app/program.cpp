@@ -10,9 +10,7 @@ Program& TheProgram() {
 }
 
 void Program::ConnectDrives(const std::wstring& installDirectory) {
-  auto file = std::make_unique<AccumulationFile>(installDirectory);
-  accumulationFile = file->Path();
-  store = std::move(file);
+  store = std::make_unique<AccumulationFile>(installDirectory);
   bus = MakeDriveBus(installDirectory);
   drives = std::make_unique<DriveScanner>(*bus, *driveList, ledger);
   counter = std::make_unique<BusCounterReader>(*bus);

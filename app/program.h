@@ -26,7 +26,6 @@ struct Program {
   CurrentDrive current;
   BitmapSet bitmaps;
   AboutTexts about;
-  std::wstring accumulationFile;
   DriveList* driveList = nullptr;  // the panel's drop-down list, once the panel exists
 
   std::unique_ptr<DriveBus> bus;

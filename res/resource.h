@@ -45,5 +45,8 @@
 
 // System menu command of "About KIVO Fennow"; the low four bits are the system's.
 #define IDM_ABOUTBOX 0x0010
-// Tray icon callback message (WM_USER + 1).
+// Tray icon callback message (WM_USER + 1). Inside a dialog that is also DM_SETDEFID, which the
+// dialog manager sends itself when a default push button is named. Safe here: the panel names
+// none (its buttons are owner-drawn, and Enter never reaches the dialog), and a DM_SETDEFID would
+// carry a control id and no mouse message, which no tray request matches.
 #define WM_TRAY_NOTIFY 0x0401

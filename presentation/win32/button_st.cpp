@@ -71,7 +71,7 @@ int CButtonST::SetBitmaps(HBITMAP hot, COLORREF hotKey, HBITMAP rest, COLORREF r
   return result;
 }
 
-void CButtonST::SetTooltipText(const std::wstring& text, bool activate) {
+void CButtonST::SetTooltipText(const std::wstring& text) {
   TOOLINFOW tool{};
   tool.cbSize = TTTOOLINFOW_V2_SIZE;  // understood with and without common controls 6
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -91,7 +91,7 @@ void CButtonST::SetTooltipText(const std::wstring& text, bool activate) {
   } else {
     ::SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
   }
-  ::SendMessageW(tooltip_, TTM_ACTIVATE, activate, 0);
+  ::SendMessageW(tooltip_, TTM_ACTIVATE, TRUE, 0);
 }
 
 void CButtonST::SizeToContent() {

@@ -22,7 +22,7 @@ class CButtonST : public CSubclassWindow {
   // caller's. Returns 0, 1 when a bitmap's size cannot be read, 2 when its mask cannot be made.
   int SetBitmaps(HBITMAP hot, COLORREF hotKey, HBITMAP rest = nullptr, COLORREF restKey = 0);
   // Makes the tooltip on first use, then replaces its text.
-  void SetTooltipText(const std::wstring& text, bool activate = true);
+  void SetTooltipText(const std::wstring& text);
   // Gives the button the size of the hot picture, keeping its place and Z order.
   void SizeToContent();
   void DrawBorder(bool enable);

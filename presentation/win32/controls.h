@@ -7,16 +7,25 @@
 
 namespace fennow::win {
 
-// A picture static (SS_BITMAP). The bitmaps it shows stay the caller's.
+// A picture static (SS_BITMAP). The bitmaps given to it stay the caller's; one wrapper a control
+// gives them.
 class CStatic : public CWindow {
  public:
   using CWindow::CWindow;
-  void SetBitmap(HBITMAP bitmap) const {
-    SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+  // Any other bitmap the control hands back is its own and freed here: the template's picture,
+  // or the copy comctl32 6 makes of a 32-bit bitmap with alpha.
+  void SetBitmap(HBITMAP bitmap) {
+    const auto previous = reinterpret_cast<HBITMAP>(
+        SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+    if (previous != nullptr && previous != given_ && previous != bitmap) ::DeleteObject(previous);
+    given_ = bitmap;
   }
   HBITMAP GetBitmap() const {
     return reinterpret_cast<HBITMAP>(SendMessage(STM_GETIMAGE, IMAGE_BITMAP));
   }
+
+ private:
+  HBITMAP given_ = nullptr;
 };
 
 class CComboBox : public CWindow {
@@ -26,7 +35,6 @@ class CComboBox : public CWindow {
   }
   void SetCurSel(int index) const { SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index)); }
   int GetCurSel() const { return static_cast<int>(SendMessage(CB_GETCURSEL)); }
-  int GetCount() const { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
 };
 
 class CMenu {

@@ -2,25 +2,15 @@
 
 namespace fennow::win {
 
-CDialogSK::CDialogSK(UINT templateId, HWND parent)
-    : CDialog(templateId, parent),
-      // Looked up at run time: where USER32 lacks layered windows the panel stays rectangular.
-      setLayeredWindowAttributes_(
-          reinterpret_cast<SetLayeredWindowAttributesFn>(reinterpret_cast<void (*)()>(
-              ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SetLayeredWindowAttributes")))) {
-}
-
-int CDialogSK::SetTransparentColor(COLORREF colour, bool on) {
-  if (setLayeredWindowAttributes_ == nullptr) return 0;
+void CDialogSK::SetTransparentColor(COLORREF colour, bool on) {
   if (on) {
     SetExStyle(GetExStyle() | WS_EX_LAYERED);
-    setLayeredWindowAttributes_(hwnd_, colour, 0, LWA_COLORKEY);
+    ::SetLayeredWindowAttributes(hwnd_, colour, 0, LWA_COLORKEY);
   } else {
     SetExStyle(GetExStyle() & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
     ::RedrawWindow(hwnd_, nullptr, nullptr,
                    RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
   }
-  return 1;
 }
 
 INT_PTR CDialogSK::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {

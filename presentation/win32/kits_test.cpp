@@ -120,7 +120,7 @@ class KitTest : public ::testing::Test {
 };
 
 TEST_F(KitTest, ColourKeyMakesTheWindowLayeredAndOpaqueAgain) {
-  ASSERT_EQ(dialog_.SetTransparentColor(RGB(201, 202, 202), true), 1);
+  dialog_.SetTransparentColor(RGB(201, 202, 202), true);
   EXPECT_TRUE(dialog_.GetExStyle() & WS_EX_LAYERED);
   COLORREF key = 0;
   BYTE alpha = 0;
@@ -129,7 +129,7 @@ TEST_F(KitTest, ColourKeyMakesTheWindowLayeredAndOpaqueAgain) {
   EXPECT_EQ(key, RGB(201, 202, 202));
   EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
 
-  EXPECT_EQ(dialog_.SetTransparentColor(RGB(201, 202, 202), false), 1);
+  dialog_.SetTransparentColor(RGB(201, 202, 202), false);
   EXPECT_FALSE(dialog_.GetExStyle() & WS_EX_LAYERED);
 }
 
@@ -243,6 +243,41 @@ TEST_F(KitTest, TooltipIsMadeOnceAtMost400WideTakesANewTextAndShowsOnHover) {
   EXPECT_TRUE(shown);
   ::SetCursorPos(1900, 1060);
   Pump(100);
+}
+
+// The control's own picture (as its template would give) and a copy it made are freed when
+// replaced; the bitmaps given to it stay as they are.
+TEST_F(KitTest, PictureStaticFreesWhatIsNotTheCallersAndKeepsWhatIs) {
+  HBITMAP own = SolidBitmap(8, 8, kRest, kRest);
+  ::SendMessageW(dialog_.background, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(own));
+  CStatic picture(dialog_.background);
+  picture.SetBitmap(rest_);
+  EXPECT_EQ(::GetObjectType(own), 0u) << "the control's own picture was left behind";
+  picture.SetBitmap(hot_);
+  EXPECT_EQ(::GetObjectType(rest_), static_cast<DWORD>(OBJ_BITMAP));
+  picture.SetBitmap(hot_);
+  EXPECT_EQ(::GetObjectType(hot_), static_cast<DWORD>(OBJ_BITMAP)) << "the same one again";
+  picture.SetBitmap(ground_);
+  EXPECT_EQ(::GetObjectType(hot_), static_cast<DWORD>(OBJ_BITMAP));
+}
+
+// The object can end before its window, and the window before its object.
+TEST(Dialog, EndsItsWindowWithItAndLetsGoOfAWindowThatEndedFirst) {
+  HWND window = nullptr;
+  {
+    KitDialog dialog;
+    ASSERT_TRUE(dialog.Create(nullptr));
+    window = dialog;
+  }
+  EXPECT_FALSE(::IsWindow(window));
+
+  KitDialog dialog;
+  ASSERT_TRUE(dialog.Create(nullptr));
+  window = dialog;
+  EXPECT_EQ(::GetWindowLongPtrW(window, DWLP_USER), reinterpret_cast<LONG_PTR>(&dialog));
+  ::DestroyWindow(window);
+  EXPECT_EQ(static_cast<HWND>(dialog), nullptr);
+  EXPECT_FALSE(dialog.IsWindow());
 }
 
 TEST_F(KitTest, StaticTakesMouseInputAndItsTextIsItsWindowText) {

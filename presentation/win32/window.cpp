@@ -63,9 +63,14 @@ INT_PTR CDialog::DoModal() {
   const INT_PTR result = RunModalLoop();
   // Re-enable the owner before the dialog goes, so activation returns to it.
   if (disableOwner) ::EnableWindow(owner, TRUE);
-  if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);
-  hwnd_ = nullptr;
+  if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);  // which lets go of it
   return result;
+}
+
+CDialog::~CDialog() {
+  if (hwnd_ == nullptr) return;
+  ::SetWindowLongPtrW(hwnd_, DWLP_USER, 0);
+  ::DestroyWindow(hwnd_);
 }
 
 bool CDialog::Create(HWND owner) {
@@ -146,7 +151,14 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
     self = reinterpret_cast<CDialog*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
   }
   // Messages sent during creation, before WM_INITDIALOG, have no object yet.
-  return self ? self->OnMessage(msg, wparam, lparam) : FALSE;
+  if (self == nullptr) return FALSE;
+  const INT_PTR result = self->OnMessage(msg, wparam, lparam);
+  if (msg == WM_NCDESTROY) {
+    // The window's last message: from here on neither refers to the other.
+    ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+    self->hwnd_ = nullptr;
+  }
+  return result;
 }
 
 }  // namespace fennow::win

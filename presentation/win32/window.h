@@ -17,14 +17,15 @@ class CWindow {
   CWindow() = default;
   explicit CWindow(HWND hwnd) : hwnd_(hwnd) {}
   operator HWND() const { return hwnd_; }
-  HWND GetSafeHwnd() const { return hwnd_; }
   void Attach(HWND hwnd) { hwnd_ = hwnd; }
 
   bool IsWindow() const { return ::IsWindow(hwnd_) != FALSE; }
-  bool ShowWindow(int cmd) const { return ::ShowWindow(hwnd_, cmd) != FALSE; }
+  // No result: the platform's tells whether the window was visible before, not success.
+  void ShowWindow(int cmd) const { ::ShowWindow(hwnd_, cmd); }
   bool IsIconic() const { return ::IsIconic(hwnd_) != FALSE; }
   bool IsVisible() const { return ::IsWindowVisible(hwnd_) != FALSE; }
-  bool EnableWindow(bool enable) const { return ::EnableWindow(hwnd_, enable) != FALSE; }
+  // No result: the platform's tells whether the window was disabled before, not success.
+  void EnableWindow(bool enable) const { ::EnableWindow(hwnd_, enable); }
   bool DestroyWindow() const { return ::DestroyWindow(hwnd_) != FALSE; }
   bool MoveWindow(int x, int y, int width, int height, bool repaint = true) const {
     return ::MoveWindow(hwnd_, x, y, width, height, repaint) != FALSE;
@@ -101,7 +102,8 @@ class CDialog : public CWindow {
  public:
   explicit CDialog(UINT templateId, HWND parent = nullptr)
       : templateId_(templateId), parent_(parent) {}
-  virtual ~CDialog() = default;
+  // A window that outlives its object is destroyed with it, and gets no message after.
+  virtual ~CDialog();
   CDialog(const CDialog&) = delete;
   CDialog& operator=(const CDialog&) = delete;
 
