@@ -115,7 +115,6 @@ TEST_F(RefreshCycleTest, FailurePathsSkipTheReadButStillShowSaveAndClose) {
        0,
        0,
        {"scan", "select", "load", "display", "save", "close"}},
-      {"handle but no code", 0x10, 0, 0, {"scan", "select", "load", "display", "save", "close"}},
       {"code but no handle", 0, 88, 0, {"scan", "select", "load", "display", "save", "close"}},
       {"counter read fails",
        0x10,

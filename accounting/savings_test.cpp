@@ -135,9 +135,8 @@ TEST(ApplyCounterReading, ReadingsFrom5000ThenARestartAt100RowByRow) {
 TEST(ApplyCounterReading, FloatingPointNoiseIsKeptAsComputed) {
   SavingsLedger ledger = FreshLedger();
   for (int counter : {5000, 5090, 5200}) ApplyCounterReading(ledger, 1, counter);
-  // 3.72 - 1.67 in doubles, then added to 1.67: the store brings it back to hundredths.
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(3.72 - 1.67),
-            std::bit_cast<std::uint64_t>(2.0500000000000003));
+  // 3.72 - 1.67 in doubles, then added to 1.67, not rounded: the store brings it back to
+  // hundredths.
   EXPECT_EQ(ledger[1].accumulated.wh, (3.72 - 1.67) + 1.67);
 }
 

@@ -6,14 +6,29 @@
 
 #include <array>
 
+#include "res/panel_layout.h"
+#include "res/resource.h"
+
 namespace fennow {
 
 class BitmapSet {
  public:
-  static constexpr int kSize = 16;
-  // Resource of each slot: background, ten growth stages, the buttons at rest, logo, buttons hot.
-  static constexpr std::array<int, kSize> kResources{154, 155, 156, 157, 158, 159, 161, 162,
-                                                     163, 164, 165, 160, 167, 168, 173, 174};
+  static constexpr int kSize = panel::kSlots;
+  // The resource of each slot.
+  static constexpr std::array<int, kSize> kResources = [] {
+    std::array<int, kSize> resources{};
+    resources[panel::kBackgroundSlot] = IDB_BACKGROUND;
+    const int stages[] = {IDB_STAGE1, IDB_STAGE2, IDB_STAGE3, IDB_STAGE4, IDB_STAGE5,
+                          IDB_STAGE6, IDB_STAGE7, IDB_STAGE8, IDB_STAGE9, IDB_STAGE10};
+    for (std::size_t stage = 0; stage < std::size(stages); ++stage)
+      resources[panel::kFirstStageSlot + stage] = stages[stage];
+    resources[panel::kMinimizeSlot] = IDB_MINIMIZE;
+    resources[panel::kCloseSlot] = IDB_CLOSE;
+    resources[panel::kLogoSlot] = IDB_LOGO;
+    resources[panel::kMinimizeHotSlot] = IDB_MINIMIZE_HOT;
+    resources[panel::kCloseHotSlot] = IDB_CLOSE_HOT;
+    return resources;
+  }();
 
   BitmapSet() = default;
   ~BitmapSet();
@@ -23,8 +38,8 @@ class BitmapSet {
   // Loads every slot in order; a slot that does not load stays null.
   void Load(HINSTANCE instance);
   HBITMAP operator[](int slot) const { return bitmaps_.at(static_cast<std::size_t>(slot)); }
-  // The tree of growth stage 1 to 10: slots 1 to 10.
-  HBITMAP GrowthStage(int stage) const { return (*this)[stage]; }
+  // The tree of growth stage 1 to 10.
+  HBITMAP GrowthStage(int stage) const { return (*this)[panel::kFirstStageSlot + stage - 1]; }
   // The bitmap loaded from a resource of the set, or null.
   HBITMAP ByResource(int resource) const;
 

@@ -3,12 +3,18 @@
 #include <cwchar>
 
 namespace fennow {
+namespace {
+
+// The path as one command-line argument. Windows file names cannot contain a double quote, so
+// enclosing the path in quotes is enough; only a final backslash would need doubling, and the
+// help page's path never ends in one.
+std::wstring QuotedArgument(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+}  // namespace
 
 std::wstring HelpPagePath(const std::wstring& installDirectory) {
   return installDirectory + L"Help\\help.mht";
 }
-
-std::wstring QuotedArgument(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 std::optional<std::wstring> RegisteredBrowser() {
   std::wstring path(MAX_PATH, L'\0');

@@ -13,11 +13,6 @@ namespace fennow {
 // installDirectory ends with a backslash.
 std::wstring HelpPagePath(const std::wstring& installDirectory);
 
-// The path as one command-line argument. Windows file names cannot contain a double quote, so
-// enclosing the path in quotes is enough; only a final backslash would need doubling, and the
-// help page's path never ends in one.
-std::wstring QuotedArgument(const std::wstring& path);
-
 using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
 
 // Where Windows keeps "iexplore": the full path it registers under HKEY_LOCAL_MACHINE (App

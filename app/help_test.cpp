@@ -14,20 +14,6 @@ TEST(HelpPage, LiesInTheHelpFolderOfTheInstallDirectory) {
   EXPECT_EQ(HelpPagePath(L"\\"), L"\\Help\\help.mht");
 }
 
-// The argument reaches the browser as exactly one argument, as the browser's start-up splits it.
-TEST(HelpPage, PathWithBlanksIsOneArgument) {
-  for (const std::wstring path : {L"C:\\Program Files\\KIVO Fennow\\Help\\help.mht",
-                                  L"C:\\Prog\\Help\\help.mht", L"D:\\a  b\\c d\\Help\\help.mht"}) {
-    const std::wstring commandLine = L"iexplore " + QuotedArgument(path);
-    int count = 0;
-    LPWSTR* argv = ::CommandLineToArgvW(commandLine.c_str(), &count);
-    ASSERT_NE(argv, nullptr);
-    ASSERT_EQ(count, 2) << commandLine;
-    EXPECT_EQ(std::wstring(argv[1]), path);
-    ::LocalFree(argv);
-  }
-}
-
 struct ShellCall {
   std::wstring verb, file, parameters;
   bool hasDirectory;

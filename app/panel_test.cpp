@@ -9,6 +9,7 @@
 
 #include "app/power_saving_dlg.h"
 #include "app/program.h"
+#include "res/panel_layout.h"
 #include "res/resource.h"
 #include "testing/win32/desktop.h"
 #include "testing/win32/tray.h"
@@ -72,6 +73,11 @@ class PanelTest : public ::testing::Test {
     Pump(100);
   }
   HWND Item(int id) const { return panel_.GetDlgItem(id); }
+  // Where the panel's top left corner sits on this screen.
+  static POINT Origin() {
+    return {::GetSystemMetrics(SM_CXSCREEN) - panel::kFromScreenRight,
+            ::GetSystemMetrics(SM_CYSCREEN) / 2 - panel::kAboveScreenMiddle};
+  }
   RECT ClientRectOf(int id) const {
     RECT r;
     ::GetWindowRect(Item(id), &r);
@@ -89,12 +95,13 @@ class PanelTest : public ::testing::Test {
   CPowerSavingDlg panel_;
 };
 
-TEST_F(PanelTest, SitsAt1620By359With256By431NoCaptionAndTheColourKey) {
+TEST_F(PanelTest, Sits300FromTheRightAbove181TheMiddleWith256By431NoCaptionAndTheColourKey) {
   Start(kDriveCounting5000To160);
   RECT r;
   panel_.GetWindowRect(&r);
-  EXPECT_EQ(r.left, 1620);
-  EXPECT_EQ(r.top, 359);
+  const POINT origin = Origin();
+  EXPECT_EQ(r.left, origin.x);
+  EXPECT_EQ(r.top, origin.y);
   EXPECT_EQ(r.right - r.left, 256);
   EXPECT_EQ(r.bottom - r.top, 431);
   EXPECT_TRUE(panel_.IsVisible());
@@ -107,34 +114,41 @@ TEST_F(PanelTest, SitsAt1620By359With256By431NoCaptionAndTheColourKey) {
   EXPECT_EQ(key, RGB(201, 202, 202));
   EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
   // Off the controls the whole panel answers as its caption, so a press there drags it.
-  EXPECT_EQ(panel_.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(1620 + 10, 359 + 170)), HTCAPTION);
+  EXPECT_EQ(panel_.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(origin.x + 10, origin.y + 170)),
+            HTCAPTION);
 }
 
 TEST_F(PanelTest, ControlsSitAtTheirPixelRectangles) {
   Start(kDriveCounting5000To160);
   struct Place {
-    int id, left, top, width, height;
+    int id;
+    panel::Rect rect;
   };
   const Place places[] = {
-      {IDC_BACKGROUND, 0, 0, 256, 432},       {IDC_MINIMIZE_BUTTON, 194, 14, 16, 16},
-      {IDC_CLOSE_BUTTON, 215, 14, 16, 16},    {IDC_LOGO, 17, 53, 131, 69},
-      {IDC_GROWTH_PICTURE, 143, 53, 92, 77},  {IDC_POWER_SAVING, 86, 188, 84, 26},
-      {IDC_REDUCE_CO2, 86, 242, 84, 26},      {IDC_ACC_POWER_SAVING, 47, 332, 123, 26},
-      {IDC_ACC_REDUCE_CO2, 47, 389, 123, 26},
+      {IDC_BACKGROUND, panel::kBackground},
+      {IDC_MINIMIZE_BUTTON, panel::kMinimizeButton},
+      {IDC_CLOSE_BUTTON, panel::kCloseButton},
+      {IDC_LOGO, panel::kLogo},  // the size of its picture
+      {IDC_GROWTH_PICTURE, panel::kGrowthPicture},
+      {IDC_POWER_SAVING, panel::kPowerSaving},
+      {IDC_REDUCE_CO2, panel::kReduceCo2},
+      {IDC_ACC_POWER_SAVING, panel::kAccPowerSaving},
+      {IDC_ACC_REDUCE_CO2, panel::kAccReduceCo2},
   };
   for (const Place& p : places) {
     SCOPED_TRACE(p.id);
     const RECT r = ClientRectOf(p.id);
-    EXPECT_EQ(r.left, p.left);
-    EXPECT_EQ(r.top, p.top);
-    EXPECT_EQ(r.right - r.left, p.width);
-    EXPECT_EQ(r.bottom - r.top, p.height);
+    EXPECT_EQ(r.left, p.rect.left);
+    EXPECT_EQ(r.top, p.rect.top);
+    EXPECT_EQ(r.right, p.rect.right);
+    EXPECT_EQ(r.bottom, p.rect.bottom);
   }
-  // A closed drop-down list reports the height of its selection field only.
+  // A closed drop-down list reports the height of its selection field only, which the system
+  // chooses.
   const RECT list = ClientRectOf(IDC_DRIVE_LIST);
-  EXPECT_EQ(list.left, 155);
-  EXPECT_EQ(list.top, 32);
-  EXPECT_EQ(list.right - list.left, 78);
+  EXPECT_EQ(list.left, panel::kDriveList.left);
+  EXPECT_EQ(list.top, panel::kDriveList.top);
+  EXPECT_EQ(list.right, panel::kDriveList.right);
   EXPECT_FALSE(::IsWindowEnabled(Item(IDC_LOGO)));
 }
 
@@ -182,7 +196,7 @@ TEST_F(PanelTest, FiguresFollowTheCounterCycleByCycleWhileTimerZeroRuns) {
   // 4 h 20 min accumulated: the second stage.
   EXPECT_TRUE(::IsWindowVisible(Item(IDC_GROWTH_PICTURE)));
   EXPECT_EQ(win::CStatic(Item(IDC_GROWTH_PICTURE)).GetBitmap(),
-            TheProgram().bitmaps.ByResource(156));
+            TheProgram().bitmaps.ByResource(IDB_STAGE2));
   EXPECT_TRUE(panel_.KillTimer(0)) << "the refresh timer runs with a drive";
 }
 
@@ -230,16 +244,17 @@ TEST_F(PanelTest, EveryFigureIsRepaintedOnScreenWithItsNewTextWhenTheSelectionCh
   }
 }
 
-TEST_F(PanelTest, GrowthPictureShowsTheStageOfTheAccumulatedTime) {
+// The stages themselves are the display rule's; here, that the picture follows it.
+TEST_F(PanelTest, GrowthPictureShowsTheStageOfTheAccumulatedTimeAndHidesAtNone) {
   Start(kDriveCounting5000To160);
   struct Case {
     int days, hours, minutes;
     int bitmap;  // 0: hidden
   };
   const Case cases[] = {
-      {0, 0, 25, 0},   {0, 0, 26, 155}, {0, 0, 50, 155},   {0, 0, 51, 156},
-      {1, 6, 0, 156},  {0, 30, 1, 157}, {0, 0, 3000, 157}, {10, 0, 0, 164},
-      {10, 0, 1, 165}, {0, 0, 0, 0},    {0, 0, -1, 165},   {-1, 0, 0, 165},
+      {0, 30, 1, IDB_STAGE3},
+      {0, 0, 25, 0},
+      {10, 0, 1, IDB_STAGE10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.days << " d " << c.hours << " h " << c.minutes << " min");
@@ -440,11 +455,14 @@ TEST_F(PanelTest, MinimizeAndCloseButtonsCarryTheirTooltipsAndTheLogoNone) {
   EXPECT_EQ(texts.count(Item(IDC_LOGO)), 0u);
 }
 
-// Every pixel of a picture as the screen shows it at a client point of the panel.
-void ExpectOnScreenAsDrawn(HWND panel, HBITMAP picture, int left, int top, const char* what) {
+// Every pixel of a picture as the screen shows it at its place in the panel.
+void ExpectOnScreenAsDrawn(HWND panel, HBITMAP picture, const panel::Rect& place,
+                           const char* what) {
   BITMAP info{};
   ASSERT_TRUE(::GetObjectW(picture, sizeof info, &info)) << what;
-  POINT origin{left, top};
+  EXPECT_EQ(info.bmWidth, place.width()) << what;
+  EXPECT_EQ(info.bmHeight, place.height()) << what;
+  POINT origin{place.left, place.top};
   ::ClientToScreen(panel, &origin);
   const test::ScreenGrab screen(
       {origin.x, origin.y, origin.x + info.bmWidth, origin.y + info.bmHeight});
@@ -468,19 +486,20 @@ TEST_F(PanelTest, ButtonsLogoAndTreeShowTheirPicturesUnchangedOverTheBackground)
   panel_.UpdateDisplay(1, entry);
   Pump(100);
   const BitmapSet& bitmaps = TheProgram().bitmaps;
-  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_MINIMIZE), 194, 14, "minimize at rest");
-  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_CLOSE), 215, 14, "close at rest");
-  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_LOGO), 17, 53, "logo, not greyed");
-  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_STAGE1), 143, 53, "tree");
+  const panel::Rect& minimize = panel::kMinimizeButton;
+  ExpectOnScreenAsDrawn(panel_, bitmaps[panel::kMinimizeSlot], minimize, "minimize at rest");
+  ExpectOnScreenAsDrawn(panel_, bitmaps[panel::kCloseSlot], panel::kCloseButton, "close at rest");
+  ExpectOnScreenAsDrawn(panel_, bitmaps[panel::kLogoSlot], panel::kLogo, "logo, not greyed");
+  ExpectOnScreenAsDrawn(panel_, bitmaps.GrowthStage(1), panel::kGrowthPicture, "tree");
 
-  POINT over{194 + 8, 14 + 8};
+  POINT over{minimize.left + 8, minimize.top + 8};
   ::ClientToScreen(panel_, &over);
   ::SetCursorPos(over.x, over.y);
   Pump(200);
-  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_MINIMIZE_HOT), 194, 14, "minimize hot");
+  ExpectOnScreenAsDrawn(panel_, bitmaps[panel::kMinimizeHotSlot], minimize, "minimize hot");
   ::SetCursorPos(10, 1070);
   Pump(200);
-  ExpectOnScreenAsDrawn(panel_, bitmaps.ByResource(IDB_MINIMIZE), 194, 14, "minimize again");
+  ExpectOnScreenAsDrawn(panel_, bitmaps[panel::kMinimizeSlot], minimize, "minimize again");
 }
 
 // A backdrop of a known colour under the panel: the surround's keyed pixels show it, the card
@@ -494,16 +513,17 @@ TEST_F(PanelTest, ScreenShowsWhatLiesUnderTheSurroundAndTheCardsGreenInside) {
   backdropClass.hbrBackground = brush;
   backdropClass.lpszClassName = L"FennowTestBackdrop";
   ::RegisterClassW(&backdropClass);
-  HWND backdrop =
-      ::CreateWindowExW(0, backdropClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 1600, 340, 300,
-                        480, nullptr, nullptr, backdropClass.hInstance, nullptr);
+  const POINT origin = Origin();
+  HWND backdrop = ::CreateWindowExW(0, backdropClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE,
+                                    origin.x - 20, origin.y - 20, 300, 480, nullptr, nullptr,
+                                    backdropClass.hInstance, nullptr);
   Pump(100);
-  ASSERT_EQ(test::ScreenPixel(1622, 361), kBackdrop);
+  ASSERT_EQ(test::ScreenPixel(origin.x + 2, origin.y + 2), kBackdrop);
 
   Start(kDriveCounting5000To160);
   Pump(200);
-  EXPECT_EQ(test::ScreenPixel(1620 + 2, 359 + 2), kBackdrop) << "surround corner";
-  EXPECT_EQ(test::ScreenPixel(1620 + 10, 359 + 170), RGB(171, 200, 55)) << "card";
+  EXPECT_EQ(test::ScreenPixel(origin.x + 2, origin.y + 2), kBackdrop) << "surround corner";
+  EXPECT_EQ(test::ScreenPixel(origin.x + 10, origin.y + 170), RGB(171, 200, 55)) << "card";
   ::DestroyWindow(backdrop);
   ::UnregisterClassW(backdropClass.lpszClassName, backdropClass.hInstance);
   ::DeleteObject(brush);

@@ -9,6 +9,7 @@
 #include "app/tray_menu.h"
 #include "presentation/display_rules.h"
 #include "presentation/win32/localization.h"
+#include "res/panel_layout.h"
 #include "res/resource.h"
 
 namespace fennow {
@@ -18,25 +19,16 @@ constexpr UINT_PTR kRefreshTimer = 0;
 constexpr UINT kRefreshMilliseconds = 1'800'000;  // 30 minutes
 constexpr COLORREF kButtonKey = RGB(255, 0, 255);
 constexpr COLORREF kFigureColour = RGB(0, 0, 255);
-constexpr int kPanelWidth = 256;
-constexpr int kPanelHeight = 431;  // one row less than the background picture
-constexpr int kBackgroundHeight = 432;
-
-// Bitmap set slots.
-constexpr int kBackgroundSlot = 0;
-constexpr int kMinimizeSlot = 11;
-constexpr int kCloseSlot = 12;
-constexpr int kLogoSlot = 13;
-constexpr int kMinimizeHotSlot = 14;
-constexpr int kCloseHotSlot = 15;
 
 HBITMAP LoadBitmapFile(const std::wstring& path) {
   return static_cast<HBITMAP>(::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
                                            LR_LOADFROMFILE | LR_CREATEDIBSECTION));
 }
 
-void MoveTo(const win::CWindow& control, const RECT& r) {
-  control.MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top);
+RECT ToRect(const panel::Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+void MoveTo(const win::CWindow& control, const panel::Rect& r) {
+  control.MoveWindow(r.left, r.top, r.width(), r.height());
 }
 
 }  // namespace
@@ -123,13 +115,15 @@ void CPowerSavingDlg::AppendAboutToSystemMenu() {
 }
 
 void CPowerSavingDlg::PlaceWindow() {
-  const int x = std::max(::GetSystemMetrics(SM_CXSCREEN) - 300, 0);
-  const int y = std::max(::GetSystemMetrics(SM_CYSCREEN) / 2 - 181, 0);
+  const int x = std::max(::GetSystemMetrics(SM_CXSCREEN) - panel::kFromScreenRight, 0);
+  const int y = std::max(::GetSystemMetrics(SM_CYSCREEN) / 2 - panel::kAboveScreenMiddle, 0);
   // The background is the first window painted, so that every control paints over it; it takes
   // no mouse input, which passes to the controls and the panel underneath.
-  background_.SetWindowPos(HWND_TOP, 0, 0, kPanelWidth, kBackgroundHeight, SWP_NOACTIVATE);
+  background_.SetWindowPos(HWND_TOP, panel::kBackground.left, panel::kBackground.top,
+                           panel::kBackground.width(), panel::kBackground.height(), SWP_NOACTIVATE);
   background_.InvalidateRect(nullptr, true);
-  SetWindowPos(nullptr, x, y, kPanelWidth, kPanelHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(nullptr, x, y, panel::kWindow.width(), panel::kWindow.height(),
+               SWP_NOZORDER | SWP_NOACTIVATE);
   SetStyle(GetStyle() & ~static_cast<LONG_PTR>(WS_CAPTION));
   SetWindowPos(nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
@@ -149,31 +143,34 @@ void CPowerSavingDlg::ReadSettings() {
 
 void CPowerSavingDlg::ShowBackground() {
   skinFile_ = LoadBitmapFile(installDirectory_ + L"Picture\\base.bmp");
-  background_.SetBitmap(skinFile_ != nullptr ? skinFile_ : TheProgram().bitmaps[kBackgroundSlot]);
+  background_.SetBitmap(skinFile_ != nullptr ? skinFile_
+                                             : TheProgram().bitmaps[panel::kBackgroundSlot]);
 }
 
 void CPowerSavingDlg::SetUpButtons() {
   const BitmapSet& bitmaps = TheProgram().bitmaps;
   struct PictureButton {
     win::CButtonST& button;
-    int x, y;
+    const panel::Rect& place;
     int hotSlot, restSlot;
     const std::wstring& tooltip;
   };
   for (const PictureButton& b : {
-           PictureButton{minimize_, 194, 14, kMinimizeHotSlot, kMinimizeSlot, texts_.minimizeTip},
-           PictureButton{close_, 215, 14, kCloseHotSlot, kCloseSlot, texts_.closeTip},
+           PictureButton{minimize_, panel::kMinimizeButton, panel::kMinimizeHotSlot,
+                         panel::kMinimizeSlot, texts_.minimizeTip},
+           PictureButton{close_, panel::kCloseButton, panel::kCloseHotSlot, panel::kCloseSlot,
+                         texts_.closeTip},
        }) {
-    b.button.MoveWindow(b.x, b.y, 16, 16);
+    MoveTo(b.button, b.place);
     b.button.SetBitmaps(bitmaps[b.hotSlot], kButtonKey, bitmaps[b.restSlot], kButtonKey);
     b.button.SetTooltipText(b.tooltip);
     b.button.SizeToContent();
     b.button.DrawBorder(false);
     b.button.DrawTransparent();
   }
-  logo_.MoveWindow(17, 53, 131, 69);
+  MoveTo(logo_, panel::kLogo);
   logoFile_ = LoadBitmapFile(installDirectory_ + L"Picture\\Fennow.bmp");
-  logo_.SetBitmaps(logoFile_ != nullptr ? logoFile_ : bitmaps[kLogoSlot], kButtonKey);
+  logo_.SetBitmaps(logoFile_ != nullptr ? logoFile_ : bitmaps[panel::kLogoSlot], kButtonKey);
   logo_.SetGreyedWhenDisabled(false);
   logo_.SizeToContent();
   logo_.DrawBorder(false);
@@ -181,17 +178,17 @@ void CPowerSavingDlg::SetUpButtons() {
 }
 
 void CPowerSavingDlg::SetUpPicturesAndFields() {
-  growthRect_ = {143, 53, 235, 130};
-  MoveTo(growthPicture_, growthRect_);
-  powerSavingRect_ = {86, 188, 170, 214};
-  MoveTo(powerSaving_, powerSavingRect_);
-  reduceCo2Rect_ = {86, 242, 170, 268};
-  MoveTo(reduceCo2_, reduceCo2Rect_);
-  accPowerSavingRect_ = {47, 332, 170, 358};
-  MoveTo(accPowerSaving_, accPowerSavingRect_);
-  accReduceCo2Rect_ = {47, 389, 170, 415};
-  MoveTo(accReduceCo2_, accReduceCo2Rect_);
-  driveList_.MoveWindow(155, 32, 78, 20);
+  growthRect_ = ToRect(panel::kGrowthPicture);
+  MoveTo(growthPicture_, panel::kGrowthPicture);
+  powerSavingRect_ = ToRect(panel::kPowerSaving);
+  MoveTo(powerSaving_, panel::kPowerSaving);
+  reduceCo2Rect_ = ToRect(panel::kReduceCo2);
+  MoveTo(reduceCo2_, panel::kReduceCo2);
+  accPowerSavingRect_ = ToRect(panel::kAccPowerSaving);
+  MoveTo(accPowerSaving_, panel::kAccPowerSaving);
+  accReduceCo2Rect_ = ToRect(panel::kAccReduceCo2);
+  MoveTo(accReduceCo2_, panel::kAccReduceCo2);
+  MoveTo(driveList_, panel::kDriveList);
 }
 
 void CPowerSavingDlg::UpdateDisplay(std::int32_t, const LedgerEntry& entry) {

@@ -15,6 +15,7 @@ key is hard-edged: a blended edge pixel would show as a grey fringe around the p
 import argparse
 import math
 import random
+import re
 import struct
 from pathlib import Path
 
@@ -23,10 +24,33 @@ from PIL import Image, ImageDraw, ImageFont
 RES = Path(__file__).resolve().parent.parent
 OUT = RES / "bitmaps"
 
+
+def read_layout(path):
+    """The panel's rectangles (left, top, right, bottom; right and bottom exclusive) by name, as
+    the program's own table res/panel_layout.h gives them."""
+    rects = {}
+    for line in path.read_text().splitlines():
+        m = re.match(r"inline constexpr Rect k(\w+)\s*\{\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)\};", line)
+        if m:
+            rects[m.group(1)] = tuple(int(v) for v in m.groups()[1:])
+    return rects
+
+
+LAYOUT = read_layout(RES / "panel_layout.h")
+
+
+def size(name):
+    left, top, right, bottom = LAYOUT[name]
+    return right - left, bottom - top
+
+
+def at(name):
+    return LAYOUT[name][:2]
+
 KEY = (201, 202, 202)  # transparency key of the panel window
 CARD = (171, 200, 55)  # card green; the ground of every picture laid on the card
 RIM = (255, 255, 255)
-BOTTOM_LINE = (120, 124, 124)  # row 431, below the window
+BOTTOM_LINE = (120, 124, 124)  # the background's last row, below the window
 INK = (38, 62, 14)  # labels and units
 HEADING_BAND = (92, 138, 30)
 HEADING_INK = (255, 255, 255)
@@ -110,7 +134,7 @@ def co2(label_font, small_font, before="", after=""):
 # Growth stages: a tree on the card above a mound of soil. The background carries the same mound
 # at the growth picture's place, so the panel shows bare soil while the picture is hidden.
 
-STAGE_W, STAGE_H = 92, 77
+STAGE_W, STAGE_H = size("GrowthPicture")
 GROUND_Y = 66  # top of the soil at the trunk
 SOIL = (126, 88, 50)
 SOIL_DARK = (98, 66, 36)
@@ -279,9 +303,12 @@ def stage(n):
 # ---------------------------------------------------------------------------------------------
 # Round buttons (16 x 16 on the card)
 
+BUTTON_W, BUTTON_H = size("MinimizeButton")
+assert (BUTTON_W, BUTTON_H) == size("CloseButton") == (16, 16), "the buttons are drawn for 16 x 16"
+
 
 def round_button(face, rim, shine, mark, symbol):
-    c = Canvas(16, 16, CARD)
+    c = Canvas(BUTTON_W, BUTTON_H, CARD)
     c.circle(8, 8, 7.6, rim)
     c.circle(8, 8, 6.6, face)
     c.ellipse((3.2, 2.2, 12.8, 8.4), shine)
@@ -309,7 +336,7 @@ def close_button(hot):
 # ---------------------------------------------------------------------------------------------
 # Logo (131 x 69 on the card): word mark above four lines about CO2.
 
-LOGO_W, LOGO_H = 131, 69
+LOGO_W, LOGO_H = size("Logo")
 LOGO_INK = (30, 52, 10)
 LOGO_RED = (176, 28, 24)
 
@@ -340,17 +367,17 @@ def logo():
 # ---------------------------------------------------------------------------------------------
 # Background (256 x 432): the whole card, its headings, labels, units and figure strokes.
 
-PANEL_W, PANEL_H = 256, 432
+PANEL_W, PANEL_H = size("Background")
 CARD_BOX = (1, 1, 254, 429)  # inclusive pixel bounds
 CARD_RADIUS = 16
 RIM_WIDTH = 3
-GROWTH_AT = (143, 53)
+GROWTH_AT = at("GrowthPicture")
 # figure fields (left, top, right, bottom): the program draws right-aligned blue numbers in them
 FIELDS = {
-    "PowerSaving": (86, 188, 170, 214),
-    "ReduceCO2": (86, 242, 170, 268),
-    "AccPowerSaving": (47, 332, 170, 358),
-    "AccReduceCO2": (47, 389, 170, 415),
+    "PowerSaving": LAYOUT["PowerSaving"],
+    "ReduceCO2": LAYOUT["ReduceCo2"],
+    "AccPowerSaving": LAYOUT["AccPowerSaving"],
+    "AccReduceCO2": LAYOUT["AccReduceCo2"],
 }
 FIGURE_BASELINE = 18  # Arial at cell height 22 puts its baseline 18 pixels below the field top
 
@@ -550,20 +577,21 @@ def preview(outdir, pictures, panel):
 def mock_panel(pictures, figures):
     """The panel as the program composes it, with sample figures, for judging the artwork."""
     panel = pictures["background"].copy()
-    panel.paste(pictures["logo"], (17, 53))
+    panel.paste(pictures["logo"], at("Logo"))
     panel.paste(pictures["stage07"], GROWTH_AT)
-    panel.paste(pictures["minimize"], (194, 14))
-    panel.paste(pictures["close"], (215, 14))
+    panel.paste(pictures["minimize"], at("MinimizeButton"))
+    panel.paste(pictures["close"], at("CloseButton"))
     d = ImageDraw.Draw(panel)
-    d.rectangle([155, 32, 232, 51], fill=(255, 255, 255), outline=(122, 122, 122))
-    d.rectangle([216, 33, 231, 50], fill=(220, 220, 220))
-    d.polygon([(220, 39), (228, 39), (224, 44)], fill=(0, 0, 0))
-    d.text((158, 36), "E: KIVO", font=font(SANS, 11), fill=(0, 0, 0))
+    left, top, right, bottom = LAYOUT["DriveList"]
+    d.rectangle([left, top, right - 1, bottom - 1], fill=(255, 255, 255), outline=(122, 122, 122))
+    d.rectangle([right - 17, top + 1, right - 2, bottom - 2], fill=(220, 220, 220))
+    d.polygon([(right - 13, top + 7), (right - 5, top + 7), (right - 9, top + 12)], fill=(0, 0, 0))
+    d.text((left + 3, top + 4), "E: KIVO", font=font(SANS, 11), fill=(0, 0, 0))
     figure = font(SANS_BOLD, 20)
     for box, value in zip(FIELDS.values(), figures):
         d.text((box[2], box[1] + FIGURE_BASELINE), value, font=figure, fill=FIGURE_BLUE,
                anchor="rs")
-    return panel.crop((0, 0, PANEL_W, PANEL_H - 1))
+    return panel.crop(LAYOUT["Window"])
 
 
 def main():

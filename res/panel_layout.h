@@ -1,0 +1,44 @@
+#pragma once
+// The panel's pixel layout and the slots of its bitmap set: the one table the window, its tests
+// and res/art/draw.py go by (draw.py reads the Rect and int lines of this file). Rectangles are
+// in the panel's client pixels, right and bottom exclusive.
+
+namespace fennow::panel {
+
+struct Rect {
+  int left, top, right, bottom;
+  constexpr int width() const { return right - left; }
+  constexpr int height() const { return bottom - top; }
+};
+
+// clang-format off
+inline constexpr Rect kBackground      {  0,   0, 256, 432};  // one row more than the window
+inline constexpr Rect kWindow          {  0,   0, 256, 431};
+inline constexpr Rect kMinimizeButton  {194,  14, 210,  30};
+inline constexpr Rect kCloseButton     {215,  14, 231,  30};
+inline constexpr Rect kLogo            { 17,  53, 148, 122};
+inline constexpr Rect kGrowthPicture   {143,  53, 235, 130};
+inline constexpr Rect kDriveList       {155,  32, 233,  52};  // closed: the selection field
+inline constexpr Rect kPowerSaving     { 86, 188, 170, 214};
+inline constexpr Rect kReduceCo2       { 86, 242, 170, 268};
+inline constexpr Rect kAccPowerSaving  { 47, 332, 170, 358};
+inline constexpr Rect kAccReduceCo2    { 47, 389, 170, 415};
+
+// The window's place on the screen: its left edge this far left of the screen's right edge, its
+// top this far above the screen's middle (neither beyond the screen's top left corner).
+inline constexpr int kFromScreenRight = 300;
+inline constexpr int kAboveScreenMiddle = 181;
+
+// Slots of the bitmap set: the background, growth stages 1 to 10 in slots 1 to 10, the buttons
+// at rest, the logo, the buttons hot.
+inline constexpr int kBackgroundSlot = 0;
+inline constexpr int kFirstStageSlot = 1;
+inline constexpr int kMinimizeSlot = 11;
+inline constexpr int kCloseSlot = 12;
+inline constexpr int kLogoSlot = 13;
+inline constexpr int kMinimizeHotSlot = 14;
+inline constexpr int kCloseHotSlot = 15;
+inline constexpr int kSlots = 16;
+// clang-format on
+
+}  // namespace fennow::panel
