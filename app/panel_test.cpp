@@ -106,13 +106,7 @@ TEST_F(PanelTest, Sits300FromTheRightAbove181TheMiddleWith256By431NoCaptionAndTh
   EXPECT_EQ(r.bottom - r.top, 431);
   EXPECT_TRUE(panel_.IsVisible());
   EXPECT_FALSE(panel_.GetStyle() & WS_CAPTION);
-  EXPECT_TRUE(panel_.GetExStyle() & WS_EX_LAYERED);
-  COLORREF key = 0;
-  BYTE alpha = 0;
-  DWORD flags = 0;
-  ASSERT_TRUE(::GetLayeredWindowAttributes(panel_, &key, &alpha, &flags));
-  EXPECT_EQ(key, RGB(201, 202, 202));
-  EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
+  EXPECT_EQ(test::ColourKey(panel_), RGB(201, 202, 202));
   // Off the controls the whole panel answers as its caption, so a press there drags it.
   EXPECT_EQ(panel_.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(origin.x + 10, origin.y + 170)),
             HTCAPTION);

@@ -153,6 +153,7 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstCopysOpenAboutBoxToTheFront) {
   ASSERT_TRUE(Eventually([&] { return ::GetForegroundWindow() == other; }));
 
   Process second(simulated_);
+  ASSERT_TRUE(second.started());
   EXPECT_TRUE(second.Ended(kPatience));
   EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == about; }));
   ::DestroyWindow(other);

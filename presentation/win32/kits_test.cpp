@@ -121,13 +121,7 @@ class KitTest : public ::testing::Test {
 
 TEST_F(KitTest, ColourKeyMakesTheWindowLayeredAndOpaqueAgain) {
   dialog_.SetTransparentColor(RGB(201, 202, 202), true);
-  EXPECT_TRUE(dialog_.GetExStyle() & WS_EX_LAYERED);
-  COLORREF key = 0;
-  BYTE alpha = 0;
-  DWORD flags = 0;
-  ASSERT_TRUE(::GetLayeredWindowAttributes(dialog_, &key, &alpha, &flags));
-  EXPECT_EQ(key, RGB(201, 202, 202));
-  EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
+  EXPECT_EQ(test::ColourKey(dialog_), RGB(201, 202, 202));
 
   dialog_.SetTransparentColor(RGB(201, 202, 202), false);
   EXPECT_FALSE(dialog_.GetExStyle() & WS_EX_LAYERED);

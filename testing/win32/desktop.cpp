@@ -67,6 +67,17 @@ COLORREF ScreenPixel(int x, int y) {
   return colour;
 }
 
+std::optional<COLORREF> ColourKey(HWND window) {
+  COLORREF key = 0;
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  if (!(::GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) ||
+      !::GetLayeredWindowAttributes(window, &key, &alpha, &flags) || flags != LWA_COLORKEY) {
+    return std::nullopt;
+  }
+  return key;
+}
+
 ScreenGrab::ScreenGrab(const RECT& rect)
     : width_(rect.right - rect.left),
       height_(rect.bottom - rect.top),

@@ -34,6 +34,9 @@ bool Eventually(const std::function<bool()>& condition, DWORD milliseconds = 800
 
 COLORREF ScreenPixel(int x, int y);
 
+// The colour a layered window leaves out, or nothing when it keys none.
+std::optional<COLORREF> ColourKey(HWND window);
+
 // What the screen shows in rect (screen coordinates), taken in one copy.
 class ScreenGrab {
  public:
