@@ -11,24 +11,27 @@
 
 namespace fennow {
 
+constexpr std::array<int, panel::kSlots> SlotResources() {
+  std::array<int, panel::kSlots> resources{};
+  resources[panel::kBackgroundSlot] = IDB_BACKGROUND;
+  int slot = panel::kFirstStageSlot;
+  for (const int stage : {IDB_STAGE1, IDB_STAGE2, IDB_STAGE3, IDB_STAGE4, IDB_STAGE5, IDB_STAGE6,
+                          IDB_STAGE7, IDB_STAGE8, IDB_STAGE9, IDB_STAGE10}) {
+    resources[slot++] = stage;
+  }
+  resources[panel::kMinimizeSlot] = IDB_MINIMIZE;
+  resources[panel::kCloseSlot] = IDB_CLOSE;
+  resources[panel::kLogoSlot] = IDB_LOGO;
+  resources[panel::kMinimizeHotSlot] = IDB_MINIMIZE_HOT;
+  resources[panel::kCloseHotSlot] = IDB_CLOSE_HOT;
+  return resources;
+}
+
 class BitmapSet {
  public:
   static constexpr int kSize = panel::kSlots;
   // The resource of each slot.
-  static constexpr std::array<int, kSize> kResources = [] {
-    std::array<int, kSize> resources{};
-    resources[panel::kBackgroundSlot] = IDB_BACKGROUND;
-    const int stages[] = {IDB_STAGE1, IDB_STAGE2, IDB_STAGE3, IDB_STAGE4, IDB_STAGE5,
-                          IDB_STAGE6, IDB_STAGE7, IDB_STAGE8, IDB_STAGE9, IDB_STAGE10};
-    for (std::size_t stage = 0; stage < std::size(stages); ++stage)
-      resources[panel::kFirstStageSlot + stage] = stages[stage];
-    resources[panel::kMinimizeSlot] = IDB_MINIMIZE;
-    resources[panel::kCloseSlot] = IDB_CLOSE;
-    resources[panel::kLogoSlot] = IDB_LOGO;
-    resources[panel::kMinimizeHotSlot] = IDB_MINIMIZE_HOT;
-    resources[panel::kCloseHotSlot] = IDB_CLOSE_HOT;
-    return resources;
-  }();
+  static constexpr std::array<int, kSize> kResources = SlotResources();
 
   BitmapSet() = default;
   ~BitmapSet();

@@ -45,6 +45,13 @@ class Process {
   bool Ended(DWORD milliseconds) const {
     return ::WaitForSingleObject(info_.hProcess, milliseconds) == WAIT_OBJECT_0;
   }
+  // For a failure's message: whether it runs, or how it ended.
+  std::string State() const {
+    if (!started_) return "not started";
+    DWORD code = 0;
+    ::GetExitCodeProcess(info_.hProcess, &code);
+    return code == STILL_ACTIVE ? "still running" : "ended with exit code " + std::to_string(code);
+  }
 
  private:
   bool started_ = false;
@@ -123,14 +130,15 @@ TEST_F(ProgramTest, ASecondStartRestoresAndRaisesTheHiddenFirstCopyAndEnds) {
   Process first(simulated_);
   ASSERT_TRUE(first.started());
   HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(first, L"FennowSim")) != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(first, L"FennowSim")) != nullptr; }))
+      << first.State();
   ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
   Click(panel, IDC_MINIMIZE_BUTTON);
   ASSERT_TRUE(Eventually([&] { return !::IsWindowVisible(panel) && ::IsIconic(panel); }));
 
   Process second(simulated_);
   ASSERT_TRUE(second.started());
-  EXPECT_TRUE(second.Ended(kPatience));
+  EXPECT_TRUE(second.Ended(kPatience)) << second.State();
   EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) && !::IsIconic(panel); }));
   EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == panel; }));
   EXPECT_TRUE(first.Running());
@@ -139,7 +147,8 @@ TEST_F(ProgramTest, ASecondStartRestoresAndRaisesTheHiddenFirstCopyAndEnds) {
 TEST_F(ProgramTest, ASecondStartBringsTheFirstCopysOpenAboutBoxToTheFront) {
   Process first(simulated_);
   HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(first, L"FennowSim")) != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(first, L"FennowSim")) != nullptr; }))
+      << first.State();
   ::PostMessageW(panel, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
   HWND about = nullptr;
   ASSERT_TRUE(Eventually([&] {
@@ -154,7 +163,7 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstCopysOpenAboutBoxToTheFront) {
 
   Process second(simulated_);
   ASSERT_TRUE(second.started());
-  EXPECT_TRUE(second.Ended(kPatience));
+  EXPECT_TRUE(second.Ended(kPatience)) << second.State();
   EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == about; }));
   ::DestroyWindow(other);
 }
@@ -163,7 +172,7 @@ TEST_F(ProgramTest, ACopyUnderAnotherNameRunsBesideTheFirst) {
   const std::wstring twinPath = install_.Directory() + L"FennowTwin.exe";
   ASSERT_TRUE(::CopyFileW(simulated_.c_str(), twinPath.c_str(), FALSE));
   Process first(simulated_);
-  ASSERT_TRUE(Eventually([&] { return PanelOf(first, L"FennowSim") != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return PanelOf(first, L"FennowSim") != nullptr; })) << first.State();
   {
     Process twin(twinPath);
     HWND twinPanel = nullptr;
@@ -184,7 +193,8 @@ TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
   ASSERT_TRUE(Eventually([&] { return !::IsWindow(box); }));
 
   HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow, L"Fennow")) != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow, L"Fennow")) != nullptr; }))
+      << fennow.State();
   EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
   EXPECT_FALSE(Eventually([&] { return MessageBoxOf(fennow, L"Fennow") != nullptr; }, 1500))
       << "the message came again";
@@ -196,7 +206,8 @@ TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
 TEST_F(ProgramTest, FennowSimListsTheMakersDrivesAndItsFiguresFollowTheirCounters) {
   Process sim(simulated_);
   HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim, L"FennowSim")) != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim, L"FennowSim")) != nullptr; }))
+      << sim.State();
   ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
   HWND list = ::GetDlgItem(panel, IDC_DRIVE_LIST);
   EXPECT_EQ(::SendMessageW(list, CB_GETCOUNT, 0, 0), 2) << "D: and F:, not the other maker's E:";
@@ -224,7 +235,8 @@ TEST_F(ProgramTest, FennowSimStartsWithTheTotalsOfItsFileAndTheirTree) {
                  "Hour=4\r\nMinute=0\r\n");
   Process sim(simulated_);
   HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim, L"FennowSim")) != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim, L"FennowSim")) != nullptr; }))
+      << sim.State();
   ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
   EXPECT_EQ(Figures(panel), (std::vector<std::wstring>{L"0.00", L"0.00", L"111.50", L"68.57"}));
   EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(panel, IDC_GROWTH_PICTURE)));

@@ -12,13 +12,6 @@
 namespace fennow {
 namespace {
 
-struct ShownCodes final : Display {
-  std::vector<std::int32_t> codes;
-  void UpdateDisplay(std::int32_t modelCode, const LedgerEntry&) override {
-    codes.push_back(modelCode);
-  }
-};
-
 constexpr const char* kFixture =
     "; Three of the maker's drives among others\n"
     "[D]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=5000,5030\nStep=30\n"
@@ -32,14 +25,18 @@ TEST(DriveCycle, FindsTheFixtureDrivesReadsTheirCountersAndClosesEveryHandle) {
   test::TestFolder dir;
   dir.Write("SimDrives.ini", kFixture);
   test::SimulatedDrives drives(dir.Directory());
-  auto& [bus, list, ledger, scanner, counter, current] = drives;
+  SimulatedDriveBus& bus = drives.bus;
+  test::FakeDriveList& list = drives.list;
+  SavingsLedger& ledger = drives.ledger;
+  DriveScanner& scanner = drives.scanner;
+  CurrentDrive& current = drives.current;
   test::NoStore store;
-  ShownCodes display;
+  test::ShownCodes display;
 
   int opensBefore = 0;
   const auto cycle = [&](int entry) {
     if (entry >= 0) list.selected = entry;
-    RunRefreshCycle({scanner, counter, store, display}, ledger, current);
+    RunRefreshCycle({scanner, drives.counter, store, display}, ledger, current);
     const int opened = bus.opens() - opensBefore;
     opensBefore = bus.opens();
     EXPECT_EQ(opened, 4) << "every CD-ROM that opens: D:, E:, F: and H:";

@@ -15,13 +15,6 @@
 
 namespace {
 
-struct ShownCode final : fennow::Display {
-  std::int32_t code = -1;
-  void UpdateDisplay(std::int32_t modelCode, const fennow::LedgerEntry&) override {
-    code = modelCode;
-  }
-};
-
 constexpr int kCycles = 8;
 
 }  // namespace
@@ -34,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fennow::DriveScanner scanner(bus, list, ledger);
   fennow::BusCounterReader counter(bus);
   fennow::test::NoStore store;
-  ShownCode display;
+  fennow::test::ShownCodes display;
   fennow::CurrentDrive current;
   ledger.SetFirstReadingFlags(true);
 
@@ -48,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(bus.openHandles() == 0);
     FUZZ_CHECK(list.entries.size() <= fennow::kDriveSlots);
-    FUZZ_CHECK(display.code == current.modelCode);
+    FUZZ_CHECK(display.codes.size() == static_cast<std::size_t>(cycle) + 1);
+    FUZZ_CHECK(display.codes.back() == current.modelCode);
     FUZZ_CHECK(current.modelCode >= 0 && current.modelCode <= 344);
     if (current.modelCode != 0) {
       const auto& slot = scanner.slots()[static_cast<std::size_t>(current.slotIndex)];

@@ -3,6 +3,7 @@
 // the stand-ins for the store and the panel that a cycle may leave out.
 
 #include <string>
+#include <vector>
 
 #include "accounting/refresh_cycle.h"
 #include "discovery/drive_scanner.h"
@@ -18,6 +19,14 @@ struct NoStore final : AccumulationStore {
 
 struct NoDisplay final : Display {
   void UpdateDisplay(std::int32_t, const LedgerEntry&) override {}
+};
+
+// The model code of every entry shown, in order.
+struct ShownCodes final : Display {
+  std::vector<std::int32_t> codes;
+  void UpdateDisplay(std::int32_t modelCode, const LedgerEntry&) override {
+    codes.push_back(modelCode);
+  }
 };
 
 // The drives of directory's SimDrives.ini, each one's first reading still to come.
