@@ -2,8 +2,7 @@
 
 namespace fennow {
 
-CycleValues RunRefreshCycle(const CycleSteps& parts, SavingsLedger& ledger,
-                            CurrentDrive& current) {
+CycleValues RunRefreshCycle(const CycleSteps& parts, SavingsLedger& ledger, CurrentDrive& current) {
   CycleValues values;  // increments start at 0
   current.handle = parts.drives.ScanDrives();
   parts.drives.SelectDrive(current);

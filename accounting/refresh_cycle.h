@@ -52,7 +52,6 @@ struct CycleSteps {
 };
 
 // Runs one whole cycle; every failure inside is absorbed. Returns this cycle's computed values.
-CycleValues RunRefreshCycle(const CycleSteps& parts, SavingsLedger& ledger,
-                            CurrentDrive& current);
+CycleValues RunRefreshCycle(const CycleSteps& parts, SavingsLedger& ledger, CurrentDrive& current);
 
 }  // namespace fennow
