@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "testing/profile_cases.h"
+#include "testing/store_cases.h"
 #include "testing/test_folder.h"
 
 namespace fennow {

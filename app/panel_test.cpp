@@ -194,7 +194,8 @@ TEST_F(PanelTest, FiguresFollowTheCounterCycleByCycleWhileTimerZeroRuns) {
   EXPECT_TRUE(panel_.KillTimer(0)) << "the refresh timer runs with a drive";
 }
 
-TEST_F(PanelTest, EveryFigureShowsItsOwnValueWithTwoDecimals) {
+// Figures are formatted by the display rule; here, that each field shows its own value.
+TEST_F(PanelTest, EveryFigureShowsItsOwnValue) {
   Start(kDriveCounting5000To160);
   LedgerEntry entry;
   entry.currentWh = 0.5;

@@ -10,6 +10,7 @@
 
 #include "accounting/accumulation_file.h"
 #include "testing/profile_cases.h"
+#include "testing/store_cases.h"
 #include "testing/test_folder.h"
 
 namespace fennow {
