@@ -112,6 +112,7 @@ class TimedStore final : public AccumulationStore {
 struct List final : DriveList {
   int entries = 0;
   int selected = -1;
+  void ResetContent() override { entries = 0, selected = -1; }
   void AddString(const std::wstring&) override { ++entries; }
   void SetCurSel(int index) override { selected = index < entries ? index : -1; }
   int GetCurSel() const override { return selected; }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "discovery/model_table.h"
 #include "driveaccess/drive_queries.h"
@@ -15,13 +16,12 @@ constexpr std::string_view kMakersVendor = "KIVO    ";
 
 DeviceHandle DriveScanner::ScanDrives() {
   slots_ = {};
+  kept_.clear();
   CodeCounters counters{};
-  std::size_t kept = 0;
   DeviceHandle last = 0;
-  bool& fillList = ledger_.listFillingFlag();
   // With all slots taken the walk ends: a further drive is never opened, so it cannot leak and
   // has no list entry to select another drive's handle with.
-  for (char letter = 'D'; letter <= 'Z' && kept < kDriveSlots; ++letter) {
+  for (char letter = 'D'; letter <= 'Z' && kept_.size() < kDriveSlots; ++letter) {
     if (bus_.DriveTypeOf(letter) != DriveType::CdRom) continue;
     const DeviceHandle device = bus_.Open(letter);
     if (device == 0) continue;
@@ -33,15 +33,32 @@ DeviceHandle DriveScanner::ScanDrives() {
       bus_.Close(device);
       continue;
     }
-    if (fillList) list_.AddString(std::wstring(model->listLabel) + L" (" + wchar_t(letter) + L":)");
-    slots_[kept++] = {device, model->modelCode};
+    slots_[kept_.size()] = {device, model->modelCode};
+    kept_.push_back({letter, std::wstring(model->listLabel) + L" (" + wchar_t(letter) + L":)"});
     last = device;
   }
-  if (fillList) {
-    list_.SetCurSel(0);
-    fillList = false;
-  }
+  // Entry k stands for slot k: when drives have come or gone, the list is filled again.
+  bool& fillList = ledger_.listFillingFlag();
+  if (fillList || kept_ != listed_) FillList(kept_, fillList);
+  fillList = false;
   return last;
+}
+
+// The selection stays with its drive letter while a drive is listed on it; entry 0 otherwise.
+void DriveScanner::FillList(std::vector<ListedDrive> drives, bool firstFill) {
+  int select = 0;
+  const int selected = firstFill ? -1 : list_.GetCurSel();
+  if (selected >= 0 && static_cast<std::size_t>(selected) < listed_.size()) {
+    for (std::size_t k = 0; k < drives.size(); ++k) {
+      if (drives[k].letter == listed_[static_cast<std::size_t>(selected)].letter) {
+        select = static_cast<int>(k);
+      }
+    }
+  }
+  if (!firstFill) list_.ResetContent();
+  for (const ListedDrive& d : drives) list_.AddString(d.entry);
+  list_.SetCurSel(select);
+  listed_ = std::move(drives);
 }
 
 void DriveScanner::SelectDrive(CurrentDrive& current) {

@@ -1,10 +1,13 @@
 #pragma once
 // Finds the maker's drives on D: to Z:, keeps their handles in the slot table for one refresh
-// cycle, turns the drive list's selection into the current drive and closes the handles again.
+// cycle, keeps the drive list in step with them, turns its selection into the current drive and
+// closes the handles again.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "accounting/refresh_cycle.h"
 #include "accounting/savings.h"
@@ -35,10 +38,21 @@ class DriveScanner final : public DriveSelection {
   const SlotTable& slots() const { return slots_; }
 
  private:
+  // A kept drive as its list entry shows it.
+  struct ListedDrive {
+    char letter;
+    std::wstring entry;  // "MTX (E:)"
+    bool operator==(const ListedDrive&) const = default;
+  };
+
+  void FillList(std::vector<ListedDrive> drives, bool firstFill);
+
   DriveBus& bus_;
   DriveList& list_;
   SavingsLedger& ledger_;
   SlotTable slots_{};
+  std::vector<ListedDrive> listed_;  // what the list shows, entry by entry
+  std::vector<ListedDrive> kept_;    // by this scan, slot by slot
 };
 
 }  // namespace fennow

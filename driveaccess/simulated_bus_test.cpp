@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <deque>
 #include <random>
@@ -232,6 +234,91 @@ TEST_F(SimulatedBusTest, TakesInChangesOfTheFile) {
   EXPECT_EQ(Reads('D', 1), Replies{"6000"}) << "a drive that comes back starts again";
   std::filesystem::remove(dir.path() / "SimDrives.ini");
   EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir);
+}
+
+// A settled file whose size and write time stay the same is not read again; one younger than the
+// stamp's resolution is, since a rewrite within it may keep both.
+TEST_F(SimulatedBusTest, LooksAtTheFileOnlyWhenItMayHaveChanged) {
+  const std::filesystem::path file = dir.path() / "SimDrives.ini";
+  dir.Write("[D]\nType=cdrom\nVendor=AAAA\n");
+  const auto settled = std::filesystem::last_write_time(file) - std::chrono::hours(1);
+  std::filesystem::last_write_time(file, settled);
+  EXPECT_EQ(Inquiry('D'), "AAAA    |" + kBlankProduct);
+  dir.Write("[D]\nType=cdrom\nVendor=BBBB\n");
+  std::filesystem::last_write_time(file, settled);
+  EXPECT_EQ(Inquiry('D'), "AAAA    |" + kBlankProduct) << "same stamp, settled: not read";
+  std::filesystem::last_write_time(file, settled + std::chrono::seconds(1));
+  EXPECT_EQ(Inquiry('D'), "BBBB    |" + kBlankProduct) << "write time changed";
+  dir.Write("[D]\nType=cdrom\nVendor=BBBBBB\n");
+  std::filesystem::last_write_time(file, settled + std::chrono::seconds(1));
+  EXPECT_EQ(Inquiry('D'), "BBBBBB  |" + kBlankProduct) << "size changed";
+
+  dir.Write("[D]\nType=cdrom\nVendor=CCCCCC\n");
+  const auto young = std::filesystem::last_write_time(file);
+  EXPECT_EQ(Inquiry('D'), "CCCCCC  |" + kBlankProduct);
+  dir.Write("[D]\nType=cdrom\nVendor=DDDDDD\n");
+  std::filesystem::last_write_time(file, young);
+  EXPECT_EQ(Inquiry('D'), "DDDDDD  |" + kBlankProduct) << "same stamp, but young: read again";
+}
+
+TEST_F(SimulatedBusTest, NamesTheLettersWhoseDrivesCameAndWent) {
+  constexpr DriveLetters D = 1u << 3, E = 1u << 4, G = 1u << 6;
+  const std::string d = "[D]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=10\n";
+  const std::string e = "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\n";
+  const std::string g = "[G]\nType=fixed\n";
+  struct Step {
+    const char* what;
+    std::string file;
+    DriveChanges changes;
+  } steps[] = {
+      {"first look", d + e + "[F]\nType=none\n", {D | E, 0}},
+      {"nothing new", d + e, {}},
+      {"a new counter", "[D]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=99\n" + e, {}},
+      {"a drive added, one removed", e + g, {G, D}},
+      {"another model on E:", "[E]\nType=cdrom\nVendor=KIVO\nProduct=PK-71N4KV\n" + g, {E, E}},
+      {"a drive that no longer opens stays", "[E]\nType=cdrom\nOpen=fail\nVendor=KIVO\n"
+                                              "Product=PK-71N4KV\n" + g, {}},
+      {"no file", "", {0, E | G}},
+  };
+  for (const Step& step : steps) {
+    if (step.file.empty()) {
+      std::filesystem::remove(dir.path() / "SimDrives.ini");
+    } else {
+      dir.Write(step.file);
+    }
+    EXPECT_EQ(bus.TakeChanges(), step.changes) << step.what;
+  }
+  EXPECT_EQ(bus.TakeChanges(), DriveChanges{}) << "each change is told once";
+}
+
+TEST_F(SimulatedBusTest, AHandleBelongsToTheDriveItOpened) {
+  const std::string d = "[D]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=10\nStep=1\n";
+  dir.Write(d);
+  const DeviceHandle first = bus.Open('D');
+  ASSERT_NE(first, 0u);
+  InquiryResult id;
+  EXPECT_EQ(InquireDrive(bus, first, id), 0);
+  dir.Write("[D]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=20\n");
+  EXPECT_EQ(InquireDrive(bus, first, id), 0) << "a new counter is the same drive";
+
+  dir.Write("[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\n");
+  EXPECT_NE(InquireDrive(bus, first, id), 0) << "another drive on D:";
+  const DeviceHandle second = bus.Open('D');
+  EXPECT_EQ(InquireDrive(bus, second, id), 0);
+  EXPECT_EQ(id.product, "QOR-T407H7      ");
+
+  dir.Write("[E]\nType=cdrom\n");
+  dir.Write("[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\n");  // back before a look
+  EXPECT_EQ(InquireDrive(bus, second, id), 0) << "not seen gone: the same drive";
+  dir.Write("[E]\nType=cdrom\n");
+  EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir);
+  dir.Write("[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\n");
+  EXPECT_NE(InquireDrive(bus, second, id), 0) << "gone and back: a new coming";
+  std::array<std::uint8_t, kCounterTransferLength> reply{};
+  EXPECT_NE(ReadPowerSavingCounter(bus, second, reply), 0);
+  bus.Close(first);
+  bus.Close(second);
+  EXPECT_EQ(bus.closes(), 2) << "a handle of a gone drive still closes";
 }
 
 TEST(SimulatedBus, CountsHandlesAndCatchesStrayCloses) {
