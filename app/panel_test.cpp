@@ -268,6 +268,16 @@ TEST_F(PanelTest, UpdateDisplayRepaintsTheFiguresAndTheTreeButNotTheRestOfThePan
   panel_.UpdateDisplay(1, entry);  // repaints at once, before returning
   for (int id : repainted) EXPECT_GE(g_paints[Item(id)], 1) << id;
   for (int id : untouched) EXPECT_EQ(g_paints[Item(id)], 0) << id;
+  // The same stage again: the tree, and the logo under its rectangle, are left as they are.
+  ::SetWindowSubclass(Item(IDC_LOGO), CountPaints, 1, 0);
+  g_paints.clear();
+  entry.accumulated.minutes = 101;
+  entry.currentWh = 1.0;
+  panel_.UpdateDisplay(1, entry);
+  for (int id : kFigureIds) EXPECT_GE(g_paints[Item(id)], 1) << id;
+  EXPECT_EQ(g_paints[Item(IDC_GROWTH_PICTURE)], 0);
+  EXPECT_EQ(g_paints[Item(IDC_LOGO)], 0);
+  ::RemoveWindowSubclass(Item(IDC_LOGO), CountPaints, 1);
   for (int id : repainted) ::RemoveWindowSubclass(Item(id), CountPaints, 1);
   for (int id : untouched) ::RemoveWindowSubclass(Item(id), CountPaints, 1);
 }
@@ -319,7 +329,7 @@ TEST_F(PanelTest, WithoutADriveTheMessageShowsOnceAndNoTimerRuns) {
   EXPECT_EQ(::SendMessageW(Item(IDC_DRIVE_LIST), CB_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(Figures(), (std::vector<std::wstring>(4, L"0.00")));
   EXPECT_FALSE(::IsWindowVisible(Item(IDC_GROWTH_PICTURE)));
-  EXPECT_FALSE(TheProgram().ledger[1].firstReading);
+  EXPECT_TRUE(TheProgram().ledger[1].firstReading) << "a later drive's first reading is its baseline";
   EXPECT_TRUE(panel_.IsVisible());
 }
 

@@ -38,6 +38,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   bool OnPaint();
   void OnDestroy();
   void OnDriveListSelChange();
+  void OnDeviceChange(WPARAM event, LPARAM data);
   void OnMinimize();
   void OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);
 
@@ -47,7 +48,9 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   void ShowBackground();
   void SetUpButtons();
   void SetUpPicturesAndFields();
-  void SetGrowthPicture(const AccumulationRecord& record);
+  void StartRefreshTimer();
+  // Whether the picture changed.
+  bool SetGrowthPicture(const AccumulationRecord& record);
   void ShowAboutBox();
 
   // Controls, in the order of binding.
@@ -78,6 +81,9 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   RECT accPowerSavingRect_{};
   RECT accReduceCo2Rect_{};
   RECT growthRect_{};
+
+  int growthStage_ = -1;  // shown by the growth picture; none before the first update
+  bool refreshTimerRunning_ = false;
 };
 
 }  // namespace fennow

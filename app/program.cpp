@@ -9,11 +9,11 @@ Program& TheProgram() {
   return program;
 }
 
-void Program::ConnectDrives(const std::wstring& installDirectory) {
+void Program::ConnectDrives(const std::wstring& installDirectory, HWND panel) {
   auto file = std::make_unique<AccumulationFile>(installDirectory);
   accumulationFile = file->Path();
   store = std::move(file);
-  bus = MakeDriveBus(installDirectory);
+  bus = MakeDriveBus(installDirectory, panel);
   drives = std::make_unique<DriveScanner>(*bus, *driveList, ledger);
   counter = std::make_unique<BusCounterReader>(*bus);
 }
