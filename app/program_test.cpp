@@ -227,6 +227,32 @@ TEST_F(ProgramTest, FennowSimListsTheMakersDrivesAndItsFiguresFollowTheirCounter
             std::string::npos);
 }
 
+TEST_F(ProgramTest, FennowSimStartedWithoutDrivesListsThemAsTheyComeAndGo) {
+  install_.Write(L"SimDrives.ini", "");
+  Process sim(simulated_);
+  HWND box = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(sim, L"FennowSim")) != nullptr; }));
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim, L"FennowSim")) != nullptr; }));
+  HWND list = ::GetDlgItem(panel, IDC_DRIVE_LIST);
+
+  install_.Write(L"SimDrives.ini",
+                 "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\nStep=30\n");
+  EXPECT_TRUE(Eventually([&] { return ::SendMessageW(list, CB_GETCOUNT, 0, 0) == 1; }));
+  EXPECT_EQ(::SendMessageW(list, CB_GETCURSEL, 0, 0), 0);
+  using Row = std::vector<std::wstring>;
+  ChangeSelection(panel);
+  EXPECT_TRUE(Eventually([&] { return Figures(panel) == Row{L"0.56", L"0.34", L"0.56", L"0.34"}; }))
+      << "its first reading was the baseline, the next one counts 30 minutes";
+
+  install_.Write(L"SimDrives.ini", "[E]\nType=none\n");
+  EXPECT_TRUE(Eventually([&] { return ::SendMessageW(list, CB_GETCOUNT, 0, 0) == 0; }));
+  EXPECT_TRUE(Eventually([&] { return Figures(panel) == Row(4, L"0.00"); }));
+  EXPECT_EQ(MessageBoxOf(sim, L"FennowSim"), nullptr) << "the no-drive message came again";
+  EXPECT_TRUE(sim.Running());
+}
+
 TEST_F(ProgramTest, FennowSimStartsWithTheTotalsOfItsFileAndTheirTree) {
   install_.Write(L"Fennow.ini",
                  "[Accumulative Data1]\r\nPower Saving=11150\r\nReduce CO2=6857\r\nDay=4\r\n"
