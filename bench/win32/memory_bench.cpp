@@ -9,12 +9,9 @@
 #include <psapi.h>
 
 #include <cstdio>
-#include <fstream>
-#include <optional>
-#include <string>
 #include <vector>
 
-#include "res/resource.h"
+#include "bench/win32/sim_program.h"
 
 namespace fennow {
 namespace {
@@ -23,80 +20,6 @@ constexpr int kCycles = 1000;  // unless the command line gives another number
 // What the curve may rise between the first and the last reading: pages the system trims and
 // refaults move the working set by a few pages either way.
 constexpr SIZE_T kFlatBytes = 64 * 1024;
-constexpr wchar_t kInstallKey[] = L"SOFTWARE\\KIVO Fennow";
-
-std::wstring ProgramFolder() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, length);
-  return folder.erase(folder.find_last_of(L'\\') + 1);
-}
-
-std::string TwentyThreeDrives() {
-  const char* models[] = {"MTX-57N4KV",   "QOR-T407H7", "PK-35N4KV", "MTX-51N4R",
-                          "VMTX-39G4K-X", "PJ-71N4RV",  "PK-39N4KV", "PH-33N6V"};
-  std::string file;
-  for (char letter = 'D'; letter <= 'Z'; ++letter) {
-    file += std::string("[") + letter +
-            "]\nType=cdrom\nVendor=KIVO\nProduct=" + models[(letter - 'D') / 3] +
-            "\nCounter=" + std::to_string(100 * letter) + "\nStep=30\n";
-  }
-  return file;
-}
-
-// The install value for the run, and the one it replaced back afterwards.
-class InstallValue {
- public:
-  explicit InstallValue(const std::wstring& folder) {
-    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstallKey, 0, nullptr, 0,
-                      KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
-    wchar_t old[512];
-    DWORD size = sizeof old;
-    DWORD type = 0;
-    if (::RegQueryValueExW(key_, L"install", nullptr, &type, reinterpret_cast<BYTE*>(old), &size) ==
-            ERROR_SUCCESS &&
-        type == REG_SZ) {
-      old_ = std::wstring(old, size / sizeof(wchar_t));
-    }
-    Set(folder);
-  }
-  ~InstallValue() {
-    if (old_) {
-      Set(*old_);
-    } else {
-      ::RegDeleteValueW(key_, L"install");
-    }
-    ::RegCloseKey(key_);
-  }
-  InstallValue(const InstallValue&) = delete;
-  InstallValue& operator=(const InstallValue&) = delete;
-
- private:
-  void Set(const std::wstring& value) {
-    ::RegSetValueExW(key_, L"install", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  }
-  HKEY key_ = nullptr;
-  std::optional<std::wstring> old_;
-};
-
-HWND PanelOf(DWORD processId) {
-  struct Search {
-    DWORD processId;
-    HWND panel;
-  } search{processId, nullptr};
-  ::EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(window, &owner);
-        if (owner != s->processId || ::GetPropW(window, L"FennowSim") == nullptr) return TRUE;
-        s->panel = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.panel;
-}
 
 struct Reading {
   int cycles;
@@ -122,53 +45,17 @@ Reading Read(HANDLE process, int cycles) {
 
 int Run(int cycles) {
   const int every = cycles / 10;
-  wchar_t temp[MAX_PATH];
-  ::GetTempPathW(MAX_PATH, temp);
-  const std::wstring folder =
-      std::wstring(temp) + L"fennow-memory-bench-" + std::to_wstring(::GetCurrentProcessId());
-  ::CreateDirectoryW(folder.c_str(), nullptr);
-  std::ofstream((folder + L"\\SimDrives.ini").c_str(), std::ios::binary) << TwentyThreeDrives();
-  const InstallValue install(folder + L"\\");
+  const bench::SimProgram sim(bench::ProgramFolder() + L"FennowSim.exe");
+  if (sim.panel() == nullptr) return 1;
+  const HWND panel = sim.panel();
 
-  const std::wstring program = ProgramFolder() + L"FennowSim.exe";
-  std::wstring commandLine = L"\"" + program + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &info)) {
-    std::printf("FennowSim.exe does not start (error %lu)\n", ::GetLastError());
-    return 1;
-  }
-  ::CloseHandle(info.hThread);
-  HWND panel = nullptr;
-  for (int waited = 0; panel == nullptr && waited < 10000; waited += 20) {
-    ::Sleep(20);
-    panel = PanelOf(info.dwProcessId);
-  }
-  if (panel == nullptr) {
-    std::printf("FennowSim.exe shows no panel\n");
-    ::TerminateProcess(info.hProcess, 1);
-    return 1;
-  }
-
-  std::vector<Reading> curve{Read(info.hProcess, 0)};
+  std::vector<Reading> curve{Read(sim.process(), 0)};
   const DWORD start = ::GetTickCount();
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     ::SendMessageW(panel, WM_TIMER, 0, 0);
-    if (cycle % every == 0) curve.push_back(Read(info.hProcess, cycle));
+    if (cycle % every == 0) curve.push_back(Read(sim.process(), cycle));
   }
   const DWORD elapsed = ::GetTickCount() - start;
-
-  ::PostMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_CLOSE_BUTTON, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(::GetDlgItem(panel, IDC_CLOSE_BUTTON)));
-  if (::WaitForSingleObject(info.hProcess, 10000) != WAIT_OBJECT_0) {
-    ::TerminateProcess(info.hProcess, 1);
-  }
-  ::CloseHandle(info.hProcess);
-  ::DeleteFileW((folder + L"\\SimDrives.ini").c_str());
-  ::DeleteFileW((folder + L"\\Fennow.ini").c_str());
-  ::RemoveDirectoryW(folder.c_str());
 
   std::printf("FennowSim.exe over %d refresh cycles on 23 simulated drives (%.1f ms a cycle)\n",
               cycles, static_cast<double>(elapsed) / cycles);

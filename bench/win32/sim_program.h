@@ -1,0 +1,39 @@
+#pragma once
+// FennowSim.exe as a user runs it, for the benchmarks that watch it from outside: a scratch install
+// folder with 23 simulated drives, named in the registry while it lives, and the running panel.
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace fennow::bench {
+
+// The folder of this benchmark program, where the programs are built too; ends in a backslash.
+std::wstring ProgramFolder();
+
+class SimProgram {
+ public:
+  // Starts program on 23 drives of eight models, each counting on. Its file name must be
+  // FennowSim.exe: the panel is found by the instance marker of that name.
+  explicit SimProgram(const std::wstring& program);
+  ~SimProgram();
+  SimProgram(const SimProgram&) = delete;
+  SimProgram& operator=(const SimProgram&) = delete;
+
+  // The shown panel; null when the program did not start or showed none (the reason is printed).
+  HWND panel() const { return panel_; }
+  HANDLE process() const { return info_.hProcess; }
+  DWORD uiThread() const { return info_.dwThreadId; }
+
+ private:
+  void SetInstall(const std::wstring& value);
+
+  std::wstring folder_;
+  HKEY key_ = nullptr;
+  std::optional<std::wstring> oldInstall_;
+  PROCESS_INFORMATION info_{};
+  HWND panel_ = nullptr;
+};
+
+}  // namespace fennow::bench
