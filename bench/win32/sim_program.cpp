@@ -22,6 +22,23 @@ std::string TwentyThreeDrives() {
   return file;
 }
 
+// As a user's file, written long before the program starts: the simulated bus reads a file again
+// and again only while it is younger than its time stamp's resolution.
+void SetWrittenAnHourAgo(const std::wstring& path) {
+  const HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t{};
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= 3600ULL * 10'000'000;
+  const FILETIME before{t.LowPart, t.HighPart};
+  ::SetFileTime(file, nullptr, nullptr, &before);
+  ::CloseHandle(file);
+}
+
 HWND PanelOf(DWORD processId) {
   struct Search {
     DWORD processId;
@@ -54,7 +71,9 @@ SimProgram::SimProgram(const std::wstring& program) {
   ::GetTempPathW(MAX_PATH, temp);
   folder_ = std::wstring(temp) + L"fennow-sim-bench-" + std::to_wstring(::GetCurrentProcessId());
   ::CreateDirectoryW(folder_.c_str(), nullptr);
-  std::ofstream((folder_ + L"\\SimDrives.ini").c_str(), std::ios::binary) << TwentyThreeDrives();
+  const std::wstring drives = folder_ + L"\\SimDrives.ini";
+  std::ofstream(drives.c_str(), std::ios::binary) << TwentyThreeDrives();
+  SetWrittenAnHourAgo(drives);
 
   ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstallKey, 0, nullptr, 0,
                     KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
