@@ -355,7 +355,8 @@ TEST_F(PanelTest, WithoutADriveTheMessageShowsOnceAndNoTimerRuns) {
   EXPECT_EQ(::SendMessageW(Item(IDC_DRIVE_LIST), CB_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(Figures(), (std::vector<std::wstring>(4, L"0.00")));
   EXPECT_FALSE(::IsWindowVisible(Item(IDC_GROWTH_PICTURE)));
-  EXPECT_TRUE(TheProgram().ledger[1].firstReading) << "a later drive's first reading is its baseline";
+  EXPECT_TRUE(TheProgram().ledger[1].firstReading)
+      << "a later drive's first reading is its baseline";
   EXPECT_TRUE(panel_.IsVisible());
 }
 
@@ -396,8 +397,9 @@ TEST_F(PanelTest, ARunWithoutADriveGetsItsFirstDriveAndStartsCounting) {
 std::string TotalsOf(const std::vector<int>& codes) {
   std::string file;
   for (int code : codes) {
-    file += "[Accumulative Data" + std::to_string(code) + "]\r\nPower Saving=" +
-            std::to_string(code * 100 + 25) + "\r\nReduce CO2=" + std::to_string(code * 100 + 50) +
+    file += "[Accumulative Data" + std::to_string(code) +
+            "]\r\nPower Saving=" + std::to_string(code * 100 + 25) +
+            "\r\nReduce CO2=" + std::to_string(code * 100 + 50) +
             "\r\nDay=0\r\nHour=0\r\nMinute=0\r\n";
   }
   return file;

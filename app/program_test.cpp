@@ -243,8 +243,9 @@ TEST_F(ProgramTest, FennowSimStartedWithoutDrivesListsThemAsTheyComeAndGo) {
   EXPECT_EQ(::SendMessageW(list, CB_GETCURSEL, 0, 0), 0);
   using Row = std::vector<std::wstring>;
   ChangeSelection(panel);
-  EXPECT_TRUE(Eventually([&] { return Figures(panel) == Row{L"0.56", L"0.34", L"0.56", L"0.34"}; }))
-      << "its first reading was the baseline, the next one counts 30 minutes";
+  EXPECT_TRUE(Eventually([&] {
+    return Figures(panel) == Row{L"0.56", L"0.34", L"0.56", L"0.34"};
+  })) << "its first reading was the baseline, the next one counts 30 minutes";
 
   install_.Write(L"SimDrives.ini", "[E]\nType=none\n");
   EXPECT_TRUE(Eventually([&] { return ::SendMessageW(list, CB_GETCOUNT, 0, 0) == 0; }));

@@ -207,8 +207,7 @@ SimulatedDriveBus::SimulatedDriveBus(const std::wstring& installDirectory)
 // when its stamp says it may have changed.
 void SimulatedDriveBus::Refresh() {
   const std::optional<FileStamp> stamp = StampOf(file_);
-  if (looked_ && stamp == stamp_ &&
-      (!stamp || FileClockNow() - stamp->lastWrite > kSettledTicks)) {
+  if (looked_ && stamp == stamp_ && (!stamp || FileClockNow() - stamp->lastWrite > kSettledTicks)) {
     return;
   }
   looked_ = true;

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -276,8 +276,11 @@ TEST_F(SimulatedBusTest, NamesTheLettersWhoseDrivesCameAndWent) {
       {"a new counter", "[D]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=99\n" + e, {}},
       {"a drive added, one removed", e + g, {G, D}},
       {"another model on E:", "[E]\nType=cdrom\nVendor=KIVO\nProduct=PK-71N4KV\n" + g, {E, E}},
-      {"a drive that no longer opens stays", "[E]\nType=cdrom\nOpen=fail\nVendor=KIVO\n"
-                                              "Product=PK-71N4KV\n" + g, {}},
+      {"a drive that no longer opens stays",
+       "[E]\nType=cdrom\nOpen=fail\nVendor=KIVO\n"
+       "Product=PK-71N4KV\n" +
+           g,
+       {}},
       {"no file", "", {0, E | G}},
   };
   for (const Step& step : steps) {

@@ -75,8 +75,8 @@ SimProgram::SimProgram(const std::wstring& program) {
   std::ofstream(drives.c_str(), std::ios::binary) << TwentyThreeDrives();
   SetWrittenAnHourAgo(drives);
 
-  ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstallKey, 0, nullptr, 0,
-                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
+  ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstallKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                    nullptr, &key_, nullptr);
   wchar_t old[512];
   DWORD size = sizeof old;
   DWORD type = 0;

@@ -5,7 +5,8 @@
 // Prints figures; not a test.
 //
 //   visible_cycle_bench [program]            the figures (program: FennowSim.exe beside this one)
-//   visible_cycle_bench --cycles N [program] just N cycles with the panel shown, for a trace of them
+//   visible_cycle_bench --cycles N [program] just N cycles with the panel shown, for a trace of
+//   them
 
 #include <windows.h>
 
@@ -87,11 +88,12 @@ int Run(const std::wstring& program) {
               visible.highest);
   std::printf("  %-38s %10.2f %10.2f %10.2f\n", "panel hidden in the tray", hidden.median,
               hidden.lowest, hidden.highest);
-  std::printf("  %-38s %10.1f   (load %.1f, save %.1f)\n",
-              "profile functions, load plus save", profileTotal, profile.load, profile.save);
+  std::printf("  %-38s %10.1f   (load %.1f, save %.1f)\n", "profile functions, load plus save",
+              profileTotal, profile.load, profile.save);
   std::printf("  ratio: the shown cycle is %.0f times faster\n", ratio);
   std::printf("  target: shown cycle under %.0f ms and ratio at least %.0f: %s\n", kCycleTarget,
-              kRatioTarget, visible.median < kCycleTarget && ratio >= kRatioTarget ? "met" : "NOT met");
+              kRatioTarget,
+              visible.median < kCycleTarget && ratio >= kRatioTarget ? "met" : "NOT met");
   return 0;
 }
 
