@@ -101,6 +101,7 @@ BOOL CPowerSavingDlg::OnInitDialog() {
   }
 
   program.ConnectDrives(installDirectory_, hwnd_);
+  drivesConnected_ = true;
   RunRefreshCycle();
   if (program.current.modelCode != 0) {
     StartRefreshTimer();
@@ -344,8 +345,10 @@ void CPowerSavingDlg::OnDestroy() {
 void CPowerSavingDlg::OnDriveListSelChange() { RunRefreshCycle(); }
 
 // A volume came or went: the list follows at once, and the first drive of a run that started
-// without one starts the counting.
+// without one starts the counting. One that comes while the panel is still being set up (the tray
+// icon's call lets sent messages in) is found by the first cycle.
 void CPowerSavingDlg::OnDeviceChange(WPARAM event, LPARAM data) {
+  if (!drivesConnected_) return;
   if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) return;
   const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
   if (header == nullptr || header->dbch_devicetype != DBT_DEVTYP_VOLUME) return;

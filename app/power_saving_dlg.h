@@ -83,6 +83,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   RECT growthRect_{};
 
   int growthStage_ = -1;  // shown by the growth picture; none before the first update
+  bool drivesConnected_ = false;
   bool refreshTimerRunning_ = false;
 };
 
