@@ -2,6 +2,9 @@
 // through their windows: single instance, the no-drive message, the demonstration drives.
 
 #include <gtest/gtest.h>
+#include <windows.h>
+// dbt.h needs windows.h before it.
+#include <dbt.h>
 
 #include <functional>
 #include <string>
@@ -200,6 +203,40 @@ TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
   EXPECT_EQ(::SendMessageW(::GetDlgItem(panel, IDC_DRIVE_LIST), CB_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(Figures(panel), (std::vector<std::wstring>(4, L"0.00")));
   EXPECT_TRUE(fennow.Running());
+}
+
+// The system tells every top-level window of a volume that comes or goes; each such notice runs
+// one refresh cycle, which rewrites the accumulation file even without a drive.
+TEST_F(ProgramTest, FennowRunsACycleWhenTheSystemTellsOfAVolumeComingOrGoing) {
+  Process fennow(product_);
+  HWND box = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(fennow, L"Fennow")) != nullptr; }));
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow, L"Fennow")) != nullptr; }));
+  const std::wstring file = install_.path() + L"Fennow.ini";
+  ASSERT_TRUE(
+      Eventually([&] { return ::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; }));
+
+  struct Notice {
+    WPARAM event;
+    DWORD deviceType;
+    bool cycle;
+  } notices[] = {
+      {DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, true},
+      {DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, true},
+      {DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT, false},
+      {DBT_DEVICEQUERYREMOVE, DBT_DEVTYP_VOLUME, false},
+  };
+  for (const Notice& n : notices) {
+    SCOPED_TRACE(testing::Message() << n.event << " " << n.deviceType);
+    ::DeleteFileW(file.c_str());
+    ASSERT_EQ(::GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    DEV_BROADCAST_VOLUME volume{sizeof volume, n.deviceType, 0, 1u << ('D' - 'A'), 0};
+    ::SendMessageW(panel, WM_DEVICECHANGE, n.event, reinterpret_cast<LPARAM>(&volume));
+    EXPECT_EQ(::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES, n.cycle);
+  }
+  EXPECT_EQ(MessageBoxOf(fennow, L"Fennow"), nullptr) << "the no-drive message came again";
 }
 
 TEST_F(ProgramTest, FennowSimListsTheMakersDrivesAndItsFiguresFollowTheirCounters) {
