@@ -1,5 +1,5 @@
 ; KIVO Fennow setup. Built by installer/CMakeLists.txt, which passes the files to pack:
-; FENNOW_EXE, LANGUAGE_INI, HELP_MHT, TASK_XML, ICON and the OUTFILE to write.
+; FENNOW_EXE, LANGUAGE_INI, HELP_MHT, TASK_XML, ICON, WIZARD_BMP and the OUTFILE to write.
 ;
 ; Command line: /S silent, /D=folder (last), /LANG=<language id> (silent only; one of the
 ; languages below), /NOAUTOSTART (no start at logon).
@@ -40,6 +40,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BMP}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WIZARD_BMP}"
 !define MUI_COMPONENTSPAGE_NODESC
 ; The language page comes first and always shows; the uninstaller speaks the language chosen here.
 !define MUI_LANGDLL_ALWAYSSHOW
