@@ -6,6 +6,10 @@
 // FENNOW_SCREENSHOTS the folder for pictures of its first pages (Windows paths).
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+// shellapi.h needs windows.h before it.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,10 +22,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <windows.h>
-// shellapi.h needs windows.h before it.
-#include <shellapi.h>
 
 #include "presentation/win32/test_support.h"
 #include "res/resource.h"
@@ -139,8 +139,8 @@ std::optional<std::wstring> RegistryString(const wchar_t* key, const wchar_t* na
                                            REGSAM view = KEY_WOW64_64KEY) {
   wchar_t value[1024];
   DWORD size = sizeof value;
-  if (::RegGetValueW(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ | view, nullptr, value,
-                     &size) != ERROR_SUCCESS) {
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ | view, nullptr, value, &size) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
   return std::wstring(value);
@@ -189,9 +189,8 @@ void WriteFile(const fs::path& path, const std::string& text) {
 // The sections of the packed language file: the languages the setup must offer.
 std::vector<DWORD> LanguagesOfTheFile() {
   std::vector<wchar_t> names(4096);
-  const DWORD length =
-      ::GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()),
-                                       Environment(L"FENNOW_LANGUAGE_INI").c_str());
+  const DWORD length = ::GetPrivateProfileSectionNamesW(
+      names.data(), static_cast<DWORD>(names.size()), Environment(L"FENNOW_LANGUAGE_INI").c_str());
   std::vector<DWORD> ids;
   for (const wchar_t* name = names.data(); name < names.data() + length && *name != L'\0';
        name += std::wcslen(name) + 1) {
@@ -214,7 +213,7 @@ void SaveScreenshot(HWND window, const std::wstring& name) {
   info.biHeight = grab.height();
   info.biPlanes = 1;
   info.biBitCount = 24;
-  info.biSizeImage = static_cast<DWORD>(stride * grab.height());
+  info.biSizeImage = static_cast<DWORD>(stride) * static_cast<DWORD>(grab.height());
   file.bfType = 0x4D42;
   file.bfOffBits = sizeof file + sizeof info;
   file.bfSize = file.bfOffBits + info.biSizeImage;
@@ -249,10 +248,10 @@ HWND PanelOf(const Process& program) {
 TEST(Setup, FirstOffersExactlyTheLanguagesOfItsLanguageFileAndCancelsCleanly) {
   // The names under which the setup's language page lists the languages.
   const std::map<DWORD, std::wstring> names = {
-      {1033, L"English"},     {1031, L"Deutsch"},    {1036, L"Français"},
-      {3082, L"Español (Alfabetización Internacional)"},
-      {1041, L"日本語"},      {1042, L"한국어"},     {1028, L"中文(繁體)"},
-      {2052, L"中文(简体)"},
+      {1033, L"English"},    {1031, L"Deutsch"},
+      {1036, L"Français"},   {3082, L"Español (Alfabetización Internacional)"},
+      {1041, L"日本語"},     {1042, L"한국어"},
+      {1028, L"中文(繁體)"}, {2052, L"中文(简体)"},
   };
   std::vector<std::wstring> expected;
   for (DWORD id : LanguagesOfTheFile()) {
@@ -315,11 +314,11 @@ TEST(Setup, SilentInstallWritesTheSettingsTheFilesTheEntryAndTheTask) {
     const wchar_t* name;
     std::wstring data;
   };
-  for (const Value& v : {Value{L"DisplayName", L"KIVO Fennow"},
-                         Value{L"DisplayVersion", L"1.01.55"}, Value{L"Publisher", L"KIVO Corp."},
-                         Value{L"DisplayIcon", folder + L"\\Fennow.exe,0"},
-                         Value{L"InstallLocation", folder}, Value{L"UninstallString", uninstaller},
-                         Value{L"QuietUninstallString", uninstaller + L" /S"}}) {
+  for (const Value& v :
+       {Value{L"DisplayName", L"KIVO Fennow"}, Value{L"DisplayVersion", L"1.01.55"},
+        Value{L"Publisher", L"KIVO Corp."}, Value{L"DisplayIcon", folder + L"\\Fennow.exe,0"},
+        Value{L"InstallLocation", folder}, Value{L"UninstallString", uninstaller},
+        Value{L"QuietUninstallString", uninstaller + L" /S"}}) {
     EXPECT_EQ(RegistryString(kUninstallKey, v.name), v.data) << v.name;
   }
   EXPECT_EQ(RegistryNumber(kUninstallKey, L"NoModify"), 1u);
@@ -418,6 +417,17 @@ TEST(Setup, EveryLanguageOfTheFileIsTheOneWrittenForTheProgram) {
   // Not a language of the setup: the first one.
   ASSERT_EQ(RunSetup(L"/S /NOAUTOSTART /LANG=1049"), 0u);
   EXPECT_EQ(RegistryString(kSettingsKey, L"Installer Langurage"), L"1033");
+}
+
+TEST(Setup, InstallsWhereDSaysAndUpdatesGoWhereTheLastInstallWent) {
+  const fs::path elsewhere = L"C:\\Fennow elsewhere";
+  ASSERT_EQ(RunSetup(L"/S /NOAUTOSTART /D=" + elsewhere.wstring()), 0u);
+  EXPECT_EQ(RegistryString(kSettingsKey, L"install"), elsewhere.wstring());
+  EXPECT_TRUE(fs::exists(elsewhere / L"Fennow.exe"));
+  fs::remove(elsewhere / L"Fennow.exe");
+  ASSERT_EQ(RunSetup(L"/S /NOAUTOSTART"), 0u);
+  EXPECT_TRUE(fs::exists(elsewhere / L"Fennow.exe"));
+  EXPECT_EQ(RegistryString(kSettingsKey, L"install"), elsewhere.wstring());
 }
 
 }  // namespace
