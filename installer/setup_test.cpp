@@ -1,6 +1,7 @@
 // The setup as a user runs it, in a Wine prefix that installer/setup_test.sh makes fresh for each
 // run: the language page, a silent install, the installed program, an update over a running copy,
-// the silent uninstall and a reinstall. The tests follow one another in this order.
+// the silent uninstall, a reinstall, and an uninstall that takes the totals along. The tests follow
+// one another in this order.
 //
 // FENNOW_SETUP names the setup, FENNOW_LANGUAGE_INI the language file it packs, and
 // FENNOW_SCREENSHOTS the folder for pictures of its first pages (Windows paths).
@@ -8,11 +9,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-// shellapi.h needs windows.h before it.
+// These need windows.h before them.
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -245,6 +248,57 @@ HWND PanelOf(const Process& program) {
   return nullptr;
 }
 
+// What the installed program shows without a drive, as under Wine: its message, which is then
+// confirmed, and its panel.
+struct Started {
+  std::wstring message;
+  HWND panel = nullptr;
+};
+Started PassTheMessage(const Process& fennow) {
+  Started started;
+  HWND box = nullptr;
+  if (!Eventually([&] { return (box = fennow.Dialog(L"Fennow")) != nullptr; })) return started;
+  started.message = TextOf(::GetDlgItem(box, 0xFFFF));
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  Eventually([&] { return (started.panel = PanelOf(fennow)) != nullptr; });
+  return started;
+}
+
+HWND OpenAboutBox(HWND panel) {
+  ::PostMessageW(panel, WM_COMMAND, IDM_ABOUT, 0);
+  HWND about = nullptr;
+  Eventually([&] {
+    about = ::GetLastActivePopup(panel);
+    return about != panel && ::GetDlgItem(about, IDC_ABOUT_MAKER) != nullptr;
+  });
+  return about != panel ? about : nullptr;
+}
+
+std::wstring LanguageText(const std::wstring& language, const wchar_t* key) {
+  wchar_t text[512] = L"";
+  ::GetPrivateProfileStringW(language.c_str(), key, L"", text, static_cast<DWORD>(std::size(text)),
+                             Environment(L"FENNOW_LANGUAGE_INI").c_str());
+  return text;
+}
+
+// How wide a text comes out in the about box's font, 9-point "新細明體".
+int TextWidth(const std::wstring& text) {
+  HDC screen = ::GetDC(nullptr);
+  LOGFONTW face{};
+  face.lfHeight = -::MulDiv(9, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
+  face.lfWeight = FW_NORMAL;
+  face.lfCharSet = CHINESEBIG5_CHARSET;
+  std::wcscpy(face.lfFaceName, L"新細明體");
+  HFONT font = ::CreateFontIndirectW(&face);
+  HGDIOBJ old = ::SelectObject(screen, font);
+  SIZE size{};
+  ::GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
+  ::SelectObject(screen, old);
+  ::DeleteObject(font);
+  ::ReleaseDC(nullptr, screen);
+  return size.cx;
+}
+
 TEST(Setup, FirstOffersExactlyTheLanguagesOfItsLanguageFileAndCancelsCleanly) {
   // The names under which the setup's language page lists the languages.
   const std::map<DWORD, std::wstring> names = {
@@ -337,23 +391,17 @@ TEST(Setup, TheInstalledProgramStartedElsewhereUsesItsFolderAndTheInstalledLangu
   ASSERT_TRUE(fennow.started());
 
   // No drive under Wine: the message, in German.
-  HWND box = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (box = fennow.Dialog(L"Fennow")) != nullptr; }));
-  EXPECT_EQ(TextOf(::GetDlgItem(box, 0xFFFF)), L"Es ist kein KIVO-Laufwerk aktiv!");
-  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-  HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow)) != nullptr; }));
+  const Started started = PassTheMessage(fennow);
+  EXPECT_EQ(started.message, L"Es ist kein KIVO-Laufwerk aktiv!");
+  HWND panel = started.panel;
+  ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(Eventually([] { return fs::exists(InstallFolder() / L"Fennow.ini"); }))
       << "the totals were not saved beside the program";
   EXPECT_FALSE(fs::exists(L"C:\\windows\\Fennow.ini"));
 
   // The about box's first line, in German too.
-  ::PostMessageW(panel, WM_COMMAND, IDM_ABOUT, 0);
-  HWND about = nullptr;
-  ASSERT_TRUE(Eventually([&] {
-    about = ::GetLastActivePopup(panel);
-    return about != panel && ::GetDlgItem(about, IDC_ABOUT_MAKER) != nullptr;
-  }));
+  HWND about = OpenAboutBox(panel);
+  ASSERT_NE(about, nullptr);
   EXPECT_EQ(TextOf(::GetDlgItem(about, IDC_ABOUT_MAKER)), L"KIVO _ Optische Speicher");
   ::PostMessageW(about, WM_COMMAND, IDCANCEL, 0);
   ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
@@ -396,11 +444,8 @@ TEST(Setup, SilentUninstallLeavesOnlyTheTotalsAndAReinstallCarriesOnWithThem) {
 
   ASSERT_EQ(RunSetup(L"/S /LANG=1031"), 0u);
   Process fennow((InstallFolder() / L"Fennow.exe").wstring(), L"");
-  HWND box = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (box = fennow.Dialog(L"Fennow")) != nullptr; }));
-  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-  HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow)) != nullptr; }));
+  HWND panel = PassTheMessage(fennow).panel;
+  ASSERT_NE(panel, nullptr);
   ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
   EXPECT_TRUE(fennow.Ended(kPatience));
   // Read and written again by the reinstalled program: had it not found them, it would have
@@ -408,11 +453,34 @@ TEST(Setup, SilentUninstallLeavesOnlyTheTotalsAndAReinstallCarriesOnWithThem) {
   EXPECT_NE(ReadFile(InstallFolder() / L"Fennow.ini").find(kTotals), std::string::npos);
 }
 
-TEST(Setup, EveryLanguageOfTheFileIsTheOneWrittenForTheProgram) {
+// For each language: the id the program gets, and its texts as the program shows them, the about
+// box's lines within their fields.
+TEST(Setup, EveryLanguageOfTheFileIsWrittenForTheProgramAndShowsAsItStands) {
   for (DWORD id : LanguagesOfTheFile()) {
     const std::wstring language = std::to_wstring(id);
+    SCOPED_TRACE(testing::Message() << "language " << id);
     ASSERT_EQ(RunSetup(L"/S /NOAUTOSTART /LANG=" + language), 0u);
     EXPECT_EQ(RegistryString(kSettingsKey, L"Installer Langurage"), language);
+
+    Process fennow((InstallFolder() / L"Fennow.exe").wstring(), L"");
+    const Started started = PassTheMessage(fennow);
+    EXPECT_EQ(started.message, LanguageText(language, L"A004"));
+    ASSERT_NE(started.panel, nullptr);
+    HWND about = OpenAboutBox(started.panel);
+    ASSERT_NE(about, nullptr);
+    for (auto [control, key] :
+         {std::pair{IDC_ABOUT_MAKER, L"A005"}, std::pair{IDC_ABOUT_PRODUCT, L"A006"},
+          std::pair{IDC_ABOUT_COPYRIGHT, L"A007"}}) {
+      HWND field = ::GetDlgItem(about, control);
+      const std::wstring text = TextOf(field);
+      EXPECT_EQ(text, LanguageText(language, key)) << key;
+      RECT place;
+      ::GetClientRect(field, &place);
+      EXPECT_LE(TextWidth(text), place.right) << key << " does not fit its field";
+    }
+    ::PostMessageW(about, WM_COMMAND, IDCANCEL, 0);
+    ::PostMessageW(started.panel, WM_COMMAND, IDM_EXIT, 0);
+    EXPECT_TRUE(fennow.Ended(kPatience));
   }
   // Not a language of the setup: the first one.
   ASSERT_EQ(RunSetup(L"/S /NOAUTOSTART /LANG=1049"), 0u);
@@ -428,6 +496,75 @@ TEST(Setup, InstallsWhereDSaysAndUpdatesGoWhereTheLastInstallWent) {
   ASSERT_EQ(RunSetup(L"/S /NOAUTOSTART"), 0u);
   EXPECT_TRUE(fs::exists(elsewhere / L"Fennow.exe"));
   EXPECT_EQ(RegistryString(kSettingsKey, L"install"), elsewhere.wstring());
+}
+
+HWND DescendantOfClass(HWND parent, const std::wstring& className) {
+  struct Search {
+    const std::wstring& className;
+    HWND found = nullptr;
+  } search{className};
+  ::EnumChildWindows(
+      parent,
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        if (ClassName(window) != s->className || !::IsWindowVisible(window)) return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+TEST(Setup, TheUninstallerRemovesTheTotalsTooWhenTheUserTicksThat) {
+  const std::optional<std::wstring> folder = RegistryString(kSettingsKey, L"install");
+  ASSERT_TRUE(folder.has_value());
+  WriteFile(fs::path(*folder) / L"Fennow.ini", kTotals);
+  Process uninstall(*folder + L"\\uninstall.exe", L"");
+  ASSERT_TRUE(uninstall.started());
+  // It goes on as a copy of itself in the temporary folder.
+  HWND wizard = nullptr;
+  ASSERT_TRUE(Eventually([&] {
+    ::EnumWindows(
+        [](HWND w, LPARAM found) -> BOOL {
+          // The caption ends in a blank.
+          if (ClassName(w) != L"#32770" || !::IsWindowVisible(w) ||
+              !TextOf(w).starts_with(L"KIVO Fennow Uninstall")) {
+            return TRUE;
+          }
+          *reinterpret_cast<HWND*>(found) = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&wizard));
+    return wizard != nullptr;
+  }));
+  ::PostMessageW(wizard, WM_COMMAND, IDOK, 0);  // past the confirmation
+  HWND tree = nullptr;
+  ASSERT_TRUE(
+      Eventually([&] { return (tree = DescendantOfClass(wizard, L"SysTreeView32")) != nullptr; }));
+  const auto item = [&](UINT which, HTREEITEM from) {
+    return reinterpret_cast<HTREEITEM>(
+        ::SendMessageW(tree, TVM_GETNEXTITEM, which, reinterpret_cast<LPARAM>(from)));
+  };
+  const HTREEITEM totals = item(TVGN_NEXT, item(TVGN_ROOT, nullptr));
+  ASSERT_NE(totals, nullptr) << "no second item on the components page";
+  const auto state = [&] {
+    return ::SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(totals),
+                          TVIS_STATEIMAGEMASK);
+  };
+  const LRESULT untouched = state();
+  ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(totals));
+  ::PostMessageW(tree, WM_KEYDOWN, VK_SPACE, 0);
+  ASSERT_TRUE(Eventually([&] { return state() != untouched; })) << "the box did not take the tick";
+  ::Sleep(300);  // painted
+  SaveScreenshot(wizard, L"uninstall-components-page.bmp");
+
+  ::PostMessageW(wizard, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(*folder); })) << "the folder stayed";
+  EXPECT_FALSE(KeyExists(kSettingsKey));
+  EXPECT_TRUE(Eventually([&] {
+    ::PostMessageW(wizard, WM_COMMAND, IDOK, 0);  // Close, once it has finished
+    return !::IsWindow(wizard);
+  }));
 }
 
 }  // namespace
