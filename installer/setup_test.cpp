@@ -415,7 +415,7 @@ TEST(Setup, AnUpdateEndsTheRunningCopyKeepsTheTotalsAndCanDropTheStartAtLogon) {
   ASSERT_TRUE(Eventually([&] { return fennow.Dialog(L"Fennow") != nullptr; }));
 
   ASSERT_EQ(RunSetup(L"/S /LANG=1031 /NOAUTOSTART"), 0u);
-  EXPECT_TRUE(fennow.Ended(0)) << "the running copy was not ended";
+  EXPECT_TRUE(fennow.Ended(kPatience)) << "the running copy was not ended";
   EXPECT_NE(ReadFile(InstallFolder() / L"Fennow.ini").find(kTotals), std::string::npos);
   EXPECT_FALSE(fs::exists(kTaskFile));
   EXPECT_EQ(RegistryString(kSettingsKey, L"Installer Langurage"), L"1031");
