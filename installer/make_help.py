@@ -87,6 +87,8 @@ def main(page, bitmaps, models, output):
     if MODELS_MARK not in text:
         raise ValueError(f"{page}: no {MODELS_MARK}")
     text = text.replace(MODELS_MARK, models_html(model_table(models)))
+    # The source's own notes are no part of the page.
+    text = re.sub(r"<!--.*?-->\n?", "", text, flags=re.S)
     names = list(dict.fromkeys(PICTURE.findall(text)))
     text = PICTURE.sub(r'src="cid:\1.png"', text)
 

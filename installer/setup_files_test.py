@@ -20,7 +20,7 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-BUILD = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build/windows"
+BUILD = Path(sys.argv[1]).resolve() if len(sys.argv) > 1 else ROOT / "build/windows"
 SCREENSHOTS = Path(sys.argv[2]) if len(sys.argv) > 2 else BUILD / "screenshots"
 NSIS_LANGUAGES = Path("/usr/share/nsis/Contrib/Language files")
 
