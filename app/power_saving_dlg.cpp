@@ -16,6 +16,7 @@ namespace {
 
 constexpr UINT_PTR kRefreshTimer = 0;
 constexpr UINT kRefreshMilliseconds = 1'800'000;  // 30 minutes
+constexpr DWORD kTaskbarPatienceMilliseconds = 60'000;
 constexpr COLORREF kButtonKey = RGB(255, 0, 255);
 constexpr COLORREF kFigureColour = RGB(0, 0, 255);
 constexpr int kPanelWidth = 256;
@@ -91,7 +92,7 @@ BOOL CPowerSavingDlg::OnInitDialog() {
   SetUpButtons();
   SetUpPicturesAndFields();
 
-  if (!trayIcon_.Add(hwnd_, icon_)) {
+  if (!trayIcon_.AddWhenTaskbarReady(hwnd_, icon_, kTaskbarPatienceMilliseconds)) {
     MessageBox(L"Unable to Set Tary Icon", TheApp().AppTitle(), MB_OK);
     // Nothing more to set up: the panel is gone and the program ends.
     DestroyWindow();

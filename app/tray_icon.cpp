@@ -1,5 +1,6 @@
 #include "app/tray_icon.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <iterator>
 
@@ -18,9 +19,12 @@ static_assert(sizeof(NOTIFYICONDATAW) == 956);
 constexpr wchar_t kTip[] = L"KIVO Fennow";
 static_assert(sizeof(kTip) <= sizeof(NOTIFYICONDATAW::szTip));
 
+constexpr ULONGLONG kRetryMilliseconds = 1000;
+
 }  // namespace
 
-TrayIcon::TrayIcon() : taskbarCreated_(::RegisterWindowMessageW(L"TaskbarCreated")) {}
+TrayIcon::TrayIcon(ShellNotify notify)
+    : notify_(notify), taskbarCreated_(::RegisterWindowMessageW(L"TaskbarCreated")) {}
 
 bool TrayIcon::Add(HWND owner, HICON icon) {
   record_ = {};
@@ -34,19 +38,40 @@ bool TrayIcon::Add(HWND owner, HICON icon) {
   // The program runs elevated; without this the shell's broadcast from a lower integrity level
   // never reaches the window.
   ::ChangeWindowMessageFilterEx(owner, taskbarCreated_, MSGFLT_ALLOW, nullptr);
-  inTray_ = ::Shell_NotifyIconW(NIM_ADD, &record_) != FALSE;
+  inTray_ = notify_(NIM_ADD, &record_) != FALSE;
   return inTray_;
+}
+
+bool TrayIcon::AddWhenTaskbarReady(HWND owner, HICON icon, DWORD patience) {
+  if (Add(owner, icon)) return true;
+  const ULONGLONG deadline = ::GetTickCount64() + patience;
+  for (ULONGLONG now = ::GetTickCount64(); now < deadline; now = ::GetTickCount64()) {
+    const auto wait = static_cast<DWORD>(std::min(deadline - now, kRetryMilliseconds));
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+      }
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    inTray_ = notify_(NIM_ADD, &record_) != FALSE;
+    if (inTray_) return true;
+  }
+  return false;
 }
 
 void TrayIcon::Delete() {
   if (!inTray_) return;
-  ::Shell_NotifyIconW(NIM_DELETE, &record_);
+  notify_(NIM_DELETE, &record_);
   inTray_ = false;
 }
 
 bool TrayIcon::OnTaskbarCreated(UINT msg) {
   if (msg != taskbarCreated_) return false;
-  if (inTray_) ::Shell_NotifyIconW(NIM_ADD, &record_);
+  if (inTray_) notify_(NIM_ADD, &record_);
   return true;
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tray_icon.h"
@@ -116,6 +118,58 @@ TEST(TrayIcon, ComesBackWhenTheTaskbarIsCreatedAgainButNotAfterDelete) {
   tray.Delete();
   EXPECT_TRUE(tray.OnTaskbarCreated(taskbarCreated));
   EXPECT_FALSE(InTray(owner));
+}
+
+// A shell without a taskbar until the test brings one up; it keeps the icons it was given.
+struct LateShell {
+  static inline std::atomic<bool> taskbarUp = false;
+  static inline int adds = 0;
+  static inline std::vector<NOTIFYICONDATAW> added;
+  static BOOL WINAPI Notify(DWORD message, PNOTIFYICONDATAW record) {
+    if (message != NIM_ADD) return TRUE;
+    ++adds;
+    if (!taskbarUp) return FALSE;
+    added.push_back(*record);
+    return TRUE;
+  }
+  LateShell() {
+    taskbarUp = false;
+    adds = 0;
+    added.clear();
+  }
+};
+
+TEST(TrayIcon, AtStartWaitsForATaskbarThatComesLate) {
+  LateShell shell;
+  OwnerWindow owner;
+  TrayIcon tray(LateShell::Notify);
+  const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+  std::thread shellStarts([&] {
+    ::Sleep(300);
+    LateShell::taskbarUp = true;
+    ::PostMessageW(owner, taskbarCreated, 0, 0);
+  });
+  const bool added = tray.AddWhenTaskbarReady(owner, ::LoadIconW(nullptr, IDI_APPLICATION), 30'000);
+  shellStarts.join();
+  ASSERT_TRUE(added);
+  EXPECT_GE(LateShell::adds, 2);
+  ASSERT_EQ(LateShell::added.size(), 1u);
+  EXPECT_EQ(LateShell::added[0].hWnd, owner);
+  EXPECT_EQ(LateShell::added[0].uID, 1u);
+  EXPECT_STREQ(LateShell::added[0].szTip, L"KIVO Fennow");
+}
+
+TEST(TrayIcon, GivesUpWhenNoTaskbarComesAndHandlesMessagesMeanwhile) {
+  LateShell shell;
+  OwnerWindow owner;
+  TrayIcon tray(LateShell::Notify);
+  ::PostMessageW(owner, WM_COMMAND, IDM_ABOUT, 0);
+  EXPECT_FALSE(tray.AddWhenTaskbarReady(owner, ::LoadIconW(nullptr, IDI_APPLICATION), 1200));
+  EXPECT_GE(LateShell::adds, 2) << "it never tried again";
+  EXPECT_EQ(owner.commands, std::vector<WORD>{IDM_ABOUT}) << "messages waited meanwhile";
+  // Never in the tray, so a new taskbar does not bring it.
+  EXPECT_TRUE(tray.OnTaskbarCreated(::RegisterWindowMessageW(L"TaskbarCreated")));
+  EXPECT_EQ(LateShell::added.size(), 0u);
 }
 
 TEST(TrayRequest, OnlyIconOneAndThreeMouseMessagesAskForAnything) {
