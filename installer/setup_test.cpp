@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "presentation/win32/test_support.h"
 #include "res/resource.h"
+#include "testing/win32/desktop.h"
 
 namespace fennow {
 namespace {
