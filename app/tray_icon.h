@@ -1,6 +1,6 @@
 #pragma once
-// The panel's icon in the notification area: one record, filled once, added, deleted, and added
-// again when the taskbar is created anew. While a warning lasts its tooltip says so.
+// The panel's icon in the notification area: one record, filled when the icon is added, deleted,
+// and added again when the taskbar is created anew. While a warning lasts its tooltip says so.
 
 #include <windows.h>
 // shellapi.h needs windows.h before it.
