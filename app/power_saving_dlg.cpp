@@ -230,8 +230,22 @@ void CPowerSavingDlg::SetGrowthPicture(const AccumulationRecord& record) {
 
 void CPowerSavingDlg::RunRefreshCycle() {
   Program& program = TheProgram();
-  ::fennow::RunRefreshCycle({*program.drives, *program.counter, *program.store, *this},
-                            program.ledger, program.current);
+  const CycleResult result = ::fennow::RunRefreshCycle(
+      {*program.drives, *program.counter, *program.store, *this}, program.ledger, program.current);
+  ShowSaveOutcome(result.saved);
+}
+
+// The user hears of failing saves once, when they begin; the tooltip tells until one lands.
+void CPowerSavingDlg::ShowSaveOutcome(WriteOutcome saved) {
+  const bool failing = saved != WriteOutcome::kWritten;
+  if (failing == saveFailing_) return;
+  saveFailing_ = failing;
+  if (failing) {
+    const SaveWarning warning = SaveWarningFor(texts_, saved);
+    trayIcon_.Warn(warning.title, warning.text);
+  } else {
+    trayIcon_.EndWarning();
+  }
 }
 
 INT_PTR CPowerSavingDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {

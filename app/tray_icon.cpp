@@ -1,8 +1,7 @@
 #include "app/tray_icon.h"
 
 #include <algorithm>
-#include <cwchar>
-#include <iterator>
+#include <string_view>
 
 #include "res/resource.h"
 
@@ -21,6 +20,13 @@ static_assert(sizeof(kTip) <= sizeof(NOTIFYICONDATAW::szTip));
 
 constexpr ULONGLONG kRetryMilliseconds = 1000;
 
+// Copies as much of text as fits with its terminator.
+template <std::size_t N>
+void CopyCut(wchar_t (&field)[N], std::wstring_view text) {
+  const std::size_t n = text.copy(field, N - 1);
+  field[n] = L'\0';
+}
+
 }  // namespace
 
 TrayIcon::TrayIcon(ShellNotify notify)
@@ -34,7 +40,7 @@ bool TrayIcon::Add(HWND owner, HICON icon) {
   record_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   record_.uCallbackMessage = WM_TRAY_NOTIFY;
   record_.hIcon = icon;
-  std::wmemcpy(record_.szTip, kTip, std::size(kTip));
+  CopyCut(record_.szTip, kTip);
   // The program runs elevated; without this the shell's broadcast from a lower integrity level
   // never reaches the window.
   ::ChangeWindowMessageFilterEx(owner, taskbarCreated_, MSGFLT_ALLOW, nullptr);
@@ -73,6 +79,26 @@ bool TrayIcon::OnTaskbarCreated(UINT msg) {
   if (msg != taskbarCreated_) return false;
   if (inTray_) notify_(NIM_ADD, &record_);
   return true;
+}
+
+void TrayIcon::Warn(const std::wstring& title, const std::wstring& text) {
+  CopyCut(record_.szTip, kTip + (L"\n" + title));
+  if (!inTray_) return;
+  // The balloon goes with this one change; a record added again later shows none.
+  NOTIFYICONDATAW warning = record_;
+  warning.uFlags = NIF_TIP | NIF_INFO;
+  CopyCut(warning.szInfoTitle, title);
+  CopyCut(warning.szInfo, text);
+  warning.dwInfoFlags = NIIF_WARNING;
+  notify_(NIM_MODIFY, &warning);
+}
+
+void TrayIcon::EndWarning() {
+  CopyCut(record_.szTip, kTip);
+  if (!inTray_) return;
+  NOTIFYICONDATAW tip = record_;
+  tip.uFlags = NIF_TIP;
+  notify_(NIM_MODIFY, &tip);
 }
 
 }  // namespace fennow

@@ -1,10 +1,12 @@
 #pragma once
-// The panel's icon in the notification area: one record, filled once, added, deleted, and added
-// again when the taskbar is created anew.
+// The panel's icon in the notification area: one record, filled when the icon is added, deleted,
+// and added again when the taskbar is created anew. While a warning lasts its tooltip says so.
 
 #include <windows.h>
 // shellapi.h needs windows.h before it.
 #include <shellapi.h>
+
+#include <string>
 
 namespace fennow {
 
@@ -27,6 +29,11 @@ class TrayIcon {
   // True when msg is the taskbar's "created" broadcast; the icon is then added again with the same
   // record, provided it is still meant to be in the tray.
   bool OnTaskbarCreated(UINT msg);
+
+  // Shows a warning balloon and keeps its title in the tooltip, below the product name, until
+  // EndWarning. Texts too long for the record are cut.
+  void Warn(const std::wstring& title, const std::wstring& text);
+  void EndWarning();
 
   const NOTIFYICONDATAW& Record() const { return record_; }
 

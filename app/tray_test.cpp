@@ -11,6 +11,7 @@
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
 #include "res/resource.h"
+#include "testing/win32/desktop.h"
 
 namespace fennow {
 namespace {
@@ -170,6 +171,61 @@ TEST(TrayIcon, GivesUpWhenNoTaskbarComesAndHandlesMessagesMeanwhile) {
   // Never in the tray, so a new taskbar does not bring it.
   EXPECT_TRUE(tray.OnTaskbarCreated(::RegisterWindowMessageW(L"TaskbarCreated")));
   EXPECT_EQ(LateShell::added.size(), 0u);
+}
+
+template <class Condition>
+bool WaitFor(Condition condition, DWORD milliseconds) {
+  const DWORD start = ::GetTickCount();
+  while (!condition()) {
+    if (::GetTickCount() - start > milliseconds) return false;
+    ::Sleep(20);
+  }
+  return true;
+}
+
+TEST(TrayIcon, AWarningShowsABalloonAndStaysInTheTooltipUntilItEnds) {
+  OwnerWindow owner;
+  TrayIcon tray;
+  ASSERT_TRUE(tray.Add(owner, ::LoadIconW(nullptr, IDI_APPLICATION)));
+  ASSERT_TRUE(test::Balloons().empty());
+
+  tray.Warn(L"Not saved", L"Read-only.\nCounting goes on.");
+  std::vector<HWND> balloons;
+  ASSERT_TRUE(WaitFor([&] { return !(balloons = test::Balloons()).empty(); }, 5000))
+      << "no balloon";
+  EXPECT_EQ(balloons.size(), 1u);
+  EXPECT_EQ(test::TextOf(balloons[0]), L"Read-only.\nCounting goes on.");
+  EXPECT_STREQ(tray.Record().szTip, L"KIVO Fennow\nNot saved");
+  EXPECT_EQ(tray.Record().uFlags, 7u);  // the balloon is no part of the record
+
+  // A new taskbar brings the icon back with the warning in its tooltip, and no second balloon.
+  NOTIFYICONDATAW lost = tray.Record();
+  ::Shell_NotifyIconW(NIM_DELETE, &lost);
+  tray.OnTaskbarCreated(::RegisterWindowMessageW(L"TaskbarCreated"));
+  EXPECT_TRUE(InTray(owner));
+  EXPECT_STREQ(tray.Record().szTip, L"KIVO Fennow\nNot saved");
+
+  tray.EndWarning();
+  EXPECT_STREQ(tray.Record().szTip, L"KIVO Fennow");
+  EXPECT_TRUE(InTray(owner));
+  tray.Delete();
+  EXPECT_TRUE(WaitFor([] { return test::Balloons().empty(); }, 5000));
+}
+
+// Texts from a language file may be of any length: they are cut to the record's fields.
+TEST(TrayIcon, AWarningTooLongForTheRecordIsCut) {
+  OwnerWindow owner;
+  TrayIcon tray;
+  ASSERT_TRUE(tray.Add(owner, ::LoadIconW(nullptr, IDI_APPLICATION)));
+  tray.Warn(std::wstring(1000, L't'), std::wstring(1000, L'x'));
+  const std::wstring tip = tray.Record().szTip;
+  EXPECT_EQ(tip.size(), std::size(tray.Record().szTip) - 1);
+  EXPECT_EQ(tip, L"KIVO Fennow\n" + std::wstring(tip.size() - 12, L't'));
+  std::vector<HWND> balloons;
+  ASSERT_TRUE(WaitFor([&] { return !(balloons = test::Balloons()).empty(); }, 5000));
+  EXPECT_EQ(test::TextOf(balloons[0]), std::wstring(255, L'x'));
+  tray.Delete();
+  EXPECT_TRUE(WaitFor([] { return test::Balloons().empty(); }, 5000));
 }
 
 TEST(TrayRequest, OnlyIconOneAndThreeMouseMessagesAskForAnything) {

@@ -17,7 +17,7 @@ namespace {
 
 struct NoStore final : AccumulationStore {
   void LoadAccumulation(SavingsLedger&) override {}
-  void SaveAccumulation(const SavingsLedger&) override {}
+  WriteOutcome SaveAccumulation(const SavingsLedger&) override { return WriteOutcome::kWritten; }
 };
 
 struct ShownCodes final : Display {

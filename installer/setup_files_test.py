@@ -25,7 +25,7 @@ SCREENSHOTS = Path(sys.argv[2]) if len(sys.argv) > 2 else BUILD / "screenshots"
 NSIS_LANGUAGES = Path("/usr/share/nsis/Contrib/Language files")
 
 LANGUAGES = {"1033", "1031", "1036", "3082", "1041", "1042", "1028", "2052"}
-KEYS = [f"A{n:03d}" for n in range(9)]
+KEYS = [f"A{n:03d}" for n in range(15)]
 MENU_KEYS = ("A002", "A003", "A008")
 
 
@@ -48,7 +48,7 @@ def read_language_ini():
 def built_in_defaults():
     """The defaults of presentation/localization.h by key."""
     header = (ROOT / "presentation/localization.h").read_text(encoding="utf-8")
-    return {key: text for text, key in re.findall(r'= L"(.*)";\s*// (A\d{3})', header)}
+    return {key: text for text, key in re.findall(r'=\s*L"([^"\n]*)";\s*// (A\d{3})', header)}
 
 
 def nsis_language_id(name):
@@ -63,7 +63,7 @@ class LanguageFile(unittest.TestCase):
         self.assertNotIn("\ufeff", text, "a second mark")
         self.assertNotIn("\n", text.replace("\r\n", ""), "a bare line feed")
 
-    def test_every_language_has_the_nine_texts(self):
+    def test_every_language_has_every_text(self):
         _, _, sections = read_language_ini()
         self.assertLessEqual(LANGUAGES, set(sections))
         for language, texts in sections.items():
