@@ -75,7 +75,10 @@ def expect(problems, what, got, wanted):
 
 # --- the drive-access program on the real bus ---
 
-PROBE_SCRIPT = ("300", "sense:20:00:00", "sense:06:28:00", "sense:04:44:00", "65535")
+# RESERVATION CONFLICT and a CHECK CONDITION without sense data reach the program as a successful
+# call with no sense: only the SCSI status tells them from a reading.
+PROBE_SCRIPT = ("300", "sense:20:00:00", "sense:06:28:00", "sense:04:44:00", "65535", "status:18",
+                "status:02", "777")
 
 
 def verify_drive_probe(run):
@@ -90,7 +93,8 @@ def verify_drive_probe(run):
            [f"D 0 [KIVO    ] [{m.product:<16}]", f"E 0 [KIVO    ] [{PLAIN.product:<16}]"])
     # The status is sense byte 2 (flags included) << 16 | ASC << 8 | ASCQ.
     expect(problems, "counter reads", lines_of(out, "counter"),
-           ["D 0 300", "D 200000", "D 62800", "D 44400", "D 0 65535", f"E {F3_REFUSED}"])
+           ["D 0 300", "D 200000", "D 62800", "D 44400", "D 0 65535", "D fffffffe", "D fffffffe",
+            "D 0 777", f"E {F3_REFUSED}"])
     return problems
 
 
@@ -153,7 +157,7 @@ def verify_commands(run, checks):
 
 
 CHECKS = [
-    Check("drive_probe", 'wine "$FENNOW_BIN/drive_probe.exe" D=5 E=1', PROBE_SCRIPT,
+    Check("drive_probe", 'wine "$FENNOW_BIN/drive_probe.exe" D=8 E=1', PROBE_SCRIPT,
           verify_drive_probe),
     Check("panel", 'wine "$FENNOW_BIN/panel_probe.exe" "$FENNOW_BIN/Fennow.exe" '
           'timer timer timer select=1', PANEL_SCRIPT, verify_panel),

@@ -173,7 +173,7 @@ def start_target(model, script, target_log):
 
 
 def qemu_command(image, initramfs, port, runner):
-    cpus = min(os.cpu_count() or 1, 4)
+    cpus = min(len(os.sched_getaffinity(0)), 4)
     append = (f"console=ttyS0 quiet panic=-1 fennow.share={SHARE} fennow.drives=2 "
               f"fennow.runner={runner}")
     return [
@@ -183,7 +183,7 @@ def qemu_command(image, initramfs, port, runner):
         "-device", "virtio-scsi-pci,id=scsi0",
         # D: our target's LUN, passed through whole: F3 reaches the target as the guest sent it.
         "-drive", f"file=iscsi://127.0.0.1:{port}/{IQN}/0,if=none,id=kivo,format=raw",
-        "-device", "scsi-block,bus=scsi0.0,scsi-id=0,drive=kivo",
+        "-device", "scsi-generic,bus=scsi0.0,scsi-id=0,drive=kivo",
         # E: QEMU's own CD-ROM drive with the maker's name: it refuses F3 itself.
         "-drive", "if=none,id=plain,media=cdrom",
         "-device", f"scsi-cd,bus=scsi0.0,scsi-id=1,drive=plain,vendor=KIVO,"
@@ -282,7 +282,7 @@ def main():
     total = time.monotonic() - started
     summary = (f"{len(checks.CHECKS)} checks, {'FAILED' if failures else 'passed'} in {total:.0f} s "
                f"(prepare {prepared - started:.0f} s, guest {booted - prepared:.0f} s, "
-               f"{os.cpu_count()} host cores, TCG)")
+               f"{len(os.sched_getaffinity(0))} host cores, TCG)")
     log(summary)
     return 1 if failures else 0
 

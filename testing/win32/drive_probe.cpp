@@ -36,7 +36,8 @@ class PrintedDriveList final : public DriveList {
 void Scan(DriveBus& bus) {
   for (char letter = 'D'; letter <= 'Z'; ++letter) {
     const DriveType type = bus.DriveTypeOf(letter);
-    if (type != DriveType::NoRootDir) std::printf("type %c %u\n", letter, static_cast<unsigned>(type));
+    if (type != DriveType::NoRootDir)
+      std::printf("type %c %u\n", letter, static_cast<unsigned>(type));
   }
   PrintedDriveList list;
   SavingsLedger ledger;
@@ -44,7 +45,8 @@ void Scan(DriveBus& bus) {
   DriveScanner scanner(bus, list, ledger);
   scanner.ScanDrives();
   for (std::size_t i = 0; i < kDriveSlots; ++i) {
-    if (scanner.slots()[i].handle != 0) std::printf("slot %zu %d\n", i, scanner.slots()[i].modelCode);
+    if (scanner.slots()[i].handle != 0)
+      std::printf("slot %zu %d\n", i, scanner.slots()[i].modelCode);
   }
   CurrentDrive none;
   scanner.CloseDriveHandles(none);

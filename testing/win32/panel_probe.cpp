@@ -49,7 +49,8 @@ void PrintFigures(HWND panel, const std::string& step) {
 
 bool Send(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
   DWORD_PTR result = 0;
-  return ::SendMessageTimeoutW(panel, message, wparam, lparam, SMTO_NORMAL, kPatience, &result) != 0;
+  return ::SendMessageTimeoutW(panel, message, wparam, lparam, SMTO_NORMAL, kPatience, &result) !=
+         0;
 }
 
 }  // namespace
