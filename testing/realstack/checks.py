@@ -61,6 +61,7 @@ class Check:
     name: str
     command: str
     f3_script: tuple
+    inquiries: int  # INQUIRY commands of the program's that its command sends to D:
     verify: Callable[[Run], list]
 
 
@@ -100,7 +101,7 @@ def verify_drive_probe(run):
 
 # --- the whole program ---
 
-PANEL_SCRIPT = ("5000", "sense:06:29:00", "5090", "5200")
+PANEL_SCRIPT = ("5000", "sense:06:29:00", "5090", "status:18", "5200")
 
 
 def read_ini(path):
@@ -121,6 +122,7 @@ def verify_panel(run):
         f"start {zeros}",  # the first reading only sets the baseline
         f"timer {zeros}",  # the counter read fails (unit attention): nothing changes
         "timer " + " ".join(m.after_5090),
+        "timer " + " ".join(m.after_5090),  # RESERVATION CONFLICT: no reading, nothing lost
         "timer " + " ".join(m.after_5200),
         f"select=1 {zeros}",  # E: refuses F3: its model has no reading
     ])
@@ -151,16 +153,20 @@ def verify_commands(run, checks):
             seen = (c["cdb"], c["expected_length"], c["read"], c["write"])
             expect(problems, f"{kind} as received", seen, (cdb, length, True, False))
     expect(problems, "F3 commands received", len(f3), sum(len(c.f3_script) for c in checks))
-    # One INQUIRY of D: per scan and per probe, and one per refresh cycle of the panel.
-    expect(problems, "INQUIRY (96 bytes) commands received", len(ours), 2 + 5)
+    expect(problems, "INQUIRY (96 bytes) commands received", len(ours),
+           sum(c.inquiries for c in checks))
     return problems
 
 
+PANEL_STEPS = "timer timer timer timer select=1"
+
 CHECKS = [
-    Check("drive_probe", 'wine "$FENNOW_BIN/drive_probe.exe" D=8 E=1', PROBE_SCRIPT,
+    # One INQUIRY in the scan, one before the counter reads.
+    Check("drive_probe", f'wine "$FENNOW_BIN/drive_probe.exe" D={len(PROBE_SCRIPT)} E=1', PROBE_SCRIPT, 2,
           verify_drive_probe),
-    Check("panel", 'wine "$FENNOW_BIN/panel_probe.exe" "$FENNOW_BIN/Fennow.exe" '
-          'timer timer timer select=1', PANEL_SCRIPT, verify_panel),
+    # One scan, so one INQUIRY of D:, in every refresh cycle: the first, then one a step.
+    Check("panel", f'wine "$FENNOW_BIN/panel_probe.exe" "$FENNOW_BIN/Fennow.exe" {PANEL_STEPS}',
+          PANEL_SCRIPT, 1 + len(PANEL_STEPS.split()), verify_panel),
 ]
 
 

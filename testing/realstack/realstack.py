@@ -12,6 +12,7 @@ import json
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -27,8 +28,8 @@ BIN = os.path.join(ROOT, "build", "windows", "bin")
 IQN = "iqn.2026-12.test.fennow:drive"
 # Loaded in this order; each one's dependencies come first.
 MODULES = ["virtio_pci", "virtio_scsi", "sr_mod", "sg", "9pnet_virtio", "9p"]
-GUEST_TIMEOUT = 420  # seconds for the whole boot, checks included
-CHECK_TIMEOUT = 150
+GUEST_TIMEOUT = 360  # seconds for the whole boot, checks included
+CHECK_TIMEOUT = 120
 
 
 def log(text):
@@ -181,7 +182,9 @@ def qemu_command(image, initramfs, port, runner):
         "-nodefaults", "-nographic", "-no-reboot", "-serial", "stdio",
         "-kernel", image, "-initrd", initramfs, "-append", append,
         "-device", "virtio-scsi-pci,id=scsi0",
-        # D: our target's LUN, passed through whole: F3 reaches the target as the guest sent it.
+        # D: our target's LUN, passed through whole (scsi-block works as well): the guest's sr
+        # driver takes it for the CD-ROM drive the target says it is, and every command block,
+        # F3 included, reaches the target as the guest sent it.
         "-drive", f"file=iscsi://127.0.0.1:{port}/{IQN}/0,if=none,id=kivo,format=raw",
         "-device", "scsi-generic,bus=scsi0.0,scsi-id=0,drive=kivo",
         # E: QEMU's own CD-ROM drive with the maker's name: it refuses F3 itself.
@@ -211,6 +214,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--model", help="product identification of D: (default: one at random)")
     args = parser.parse_args()
+    # An interrupted run still ends its guest and its target (the finally below).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     started = time.monotonic()
     model = random.choice(checks.MODELS)
     if args.model:
@@ -240,26 +245,26 @@ def main():
         f"E: {checks.PLAIN.product!r} on QEMU's scsi-cd; console in {console}")
     runner = os.path.join(HERE, "guest_checks.sh")
     timed_out = False
+    guest = None
     try:
         with open(console, "wb") as out:
             guest = subprocess.Popen(qemu_command(image, initramfs, port, runner),
                                      stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
-            try:
-                guest.wait(timeout=GUEST_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                timed_out = True
-                guest.kill()
-                guest.wait()
+            guest.wait(timeout=GUEST_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        timed_out = True
     finally:
-        target.terminate()
-        try:
-            target.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            target.kill()
+        # The guest's Xvfb and Wine end with the guest; the target logs each command as it comes.
+        for process in (guest, target):
+            if process is not None and process.poll() is None:
+                process.kill()
+                process.wait()
     booted = time.monotonic()
 
-    with open(target_log, encoding="ascii") as f:
-        commands = [json.loads(line) for line in f]
+    commands = []
+    if os.path.exists(target_log):
+        with open(target_log, encoding="ascii") as f:
+            commands = [json.loads(line) for line in f]
     run = checks.Run(model, results, install, commands)
     failures = []
     if timed_out:

@@ -78,15 +78,19 @@ void Probe(DriveBus& bus, char letter, int reads) {
 }  // namespace fennow
 
 int main(int argc, char** argv) {
+  const auto usage = [] {
+    std::fprintf(stderr, "usage: drive_probe LETTER=READS...\n");
+    return 2;
+  };
   fennow::Win32DriveBus bus;
   fennow::Scan(bus);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg.size() < 3 || arg[1] != '=') {
-      std::fprintf(stderr, "usage: drive_probe LETTER=READS...\n");
-      return 2;
-    }
-    fennow::Probe(bus, arg[0], std::atoi(arg.c_str() + 2));
+    if (arg.size() < 3 || arg[1] != '=') return usage();
+    char* end = nullptr;
+    const long reads = std::strtol(arg.c_str() + 2, &end, 10);
+    if (end == nullptr || *end != '\0') return usage();
+    fennow::Probe(bus, arg[0], static_cast<int>(reads));
   }
   return 0;
 }

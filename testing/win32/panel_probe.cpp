@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "presentation/win32/test_support.h"
@@ -61,8 +62,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const std::wstring program = argv[1];
-  std::wstring instanceName = program.substr(program.find_last_of(L"\\/") + 1);
-  instanceName = instanceName.substr(0, instanceName.rfind(L'.'));
+  const std::wstring instanceName = std::filesystem::path(program).stem().wstring();
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
