@@ -162,8 +162,8 @@ PANEL_STEPS = "timer timer timer timer select=1"
 
 CHECKS = [
     # One INQUIRY in the scan, one before the counter reads.
-    Check("drive_probe", f'wine "$FENNOW_BIN/drive_probe.exe" D={len(PROBE_SCRIPT)} E=1', PROBE_SCRIPT, 2,
-          verify_drive_probe),
+    Check("drive_probe", f'wine "$FENNOW_BIN/drive_probe.exe" D={len(PROBE_SCRIPT)} E=1',
+          PROBE_SCRIPT, 2, verify_drive_probe),
     # One scan, so one INQUIRY of D:, in every refresh cycle: the first, then one a step.
     Check("panel", f'wine "$FENNOW_BIN/panel_probe.exe" "$FENNOW_BIN/Fennow.exe" {PANEL_STEPS}',
           PANEL_SCRIPT, 1 + len(PANEL_STEPS.split()), verify_panel),
