@@ -9,7 +9,6 @@ Script entries, consumed one per F3 command:
   <counter>            GOOD status, the counter (0-65535) in bytes 6 and 7 of the 60-byte reply
   sense:KK:AA:QQ       CHECK CONDITION with fixed-format sense: byte 2 = KK, ASC AA, ASCQ QQ (hex)
   status:SS            SCSI status SS (hex) without data or sense, as RESERVATION CONFLICT (18)
-  delay:N:<entry>      the entry, after N seconds of silence
 An F3 after the script has run out is answered CHECK CONDITION, ILLEGAL REQUEST, 2C 00 (command
 sequence error), so an unexpected extra command shows in the results.
 """
@@ -23,7 +22,6 @@ import socketserver
 import struct
 import sys
 import threading
-import time
 
 BLOCK_SIZE = 2048
 BLOCKS = 1024  # a 2 MB disc of zeros: QEMU refuses a CD-ROM LUN whose capacity it cannot read
@@ -49,9 +47,6 @@ def fixed_sense(byte2, asc, ascq):
 
 
 def parse_script_entry(text):
-    if text.startswith("delay:"):
-        seconds, _, entry = text[len("delay:"):].partition(":")
-        return ("delay", (float(seconds), parse_script_entry(entry)))
     if text.startswith("sense:"):
         byte2, asc, ascq = (int(v, 16) for v in text[len("sense:"):].split(":"))
         return ("sense", (byte2, asc, ascq))
@@ -173,9 +168,6 @@ class Drive:
         if not self.script:
             return self._check(SCRIPT_EXHAUSTED)
         kind, value = self.script.pop(0)
-        if kind == "delay":
-            seconds, (kind, value) = value
-            time.sleep(seconds)
         if kind == "sense":
             return self._check(value)
         if kind == "status":
