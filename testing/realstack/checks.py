@@ -3,7 +3,9 @@ variables of run.env, after the display and the wineserver are up), the replies 
 consumes from the iSCSI target's script, in check order, and a verification on the host.
 
 Drives in the guest: D: is the iSCSI LUN (our target, a KIVO drive of the run's model), E: a
-plain QEMU scsi-cd with the vendor KIVO, which refuses F3 itself.
+plain QEMU scsi-cd with the vendor KIVO, which refuses F3 itself. Linux sees them as sr0 and sg0
+(D:), sr1 and sg1 (E:), so a check may as well run a Linux program of the host's build (under
+$FENNOW_ROOT/build) against /dev/sg0; its output lands in $FENNOW_RESULTS/<name>.out.
 """
 
 import configparser
