@@ -2,9 +2,9 @@
 
 namespace fennow {
 
-CycleValues RunRefreshCycle(const RefreshCycleParts& parts, SavingsLedger& ledger,
+CycleResult RunRefreshCycle(const RefreshCycleParts& parts, SavingsLedger& ledger,
                             CurrentDrive& current) {
-  CycleValues values;  // increments start at 0
+  CycleResult result;  // increments start at 0
   current.handle = parts.drives.ScanDrives();
   parts.drives.SelectDrive(current);
   parts.store.LoadAccumulation(ledger);
@@ -12,13 +12,13 @@ CycleValues RunRefreshCycle(const RefreshCycleParts& parts, SavingsLedger& ledge
     CounterReply reply{};
     if (parts.counter.ReadPowerSavingCounter(current.handle, reply) == 0) {
       const std::int32_t reading = reply[6] * 256 + reply[7];
-      values = ApplyCounterReading(ledger, current.modelCode, reading);
+      result.values = ApplyCounterReading(ledger, current.modelCode, reading);
     }
   }
   parts.display.UpdateDisplay(current.modelCode, ledger[current.modelCode]);
-  parts.store.SaveAccumulation(ledger);
+  result.saved = parts.store.SaveAccumulation(ledger);
   parts.drives.CloseDriveHandles(current);
-  return values;
+  return result;
 }
 
 }  // namespace fennow

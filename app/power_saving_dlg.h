@@ -52,6 +52,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   // Whether the picture changed.
   bool SetGrowthPicture(const AccumulationRecord& record);
   void ShowAboutBox();
+  void ShowSaveOutcome(WriteOutcome saved);
 
   // Controls, in the order of binding.
   win::CStatic growthPicture_;
@@ -71,6 +72,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   std::wstring installDirectory_;
   std::wstring languageId_;
   LanguageTexts texts_;
+  bool saveFailing_ = false;  // since the last save that landed
   // Pictures loaded from files beside the program; the built-in ones belong to the bitmap set.
   HBITMAP skinFile_ = nullptr;
   HBITMAP logoFile_ = nullptr;
