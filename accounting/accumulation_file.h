@@ -12,6 +12,8 @@ class AccumulationFile final : public AccumulationStore {
  public:
   // The install directory ends in a path separator.
   explicit AccumulationFile(const std::wstring& installDirectory);
+  // The file itself, wherever it lies and whatever its name.
+  static AccumulationFile AtPath(std::wstring path);
 
   const std::wstring& Path() const { return path_; }
 
@@ -20,6 +22,8 @@ class AccumulationFile final : public AccumulationStore {
   void SaveAccumulation(const SavingsLedger& ledger) override;
 
  private:
+  AccumulationFile() = default;
+
   std::wstring path_;
 };
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "discovery/model_table.h"
 #include "driveaccess/drive_queries.h"
 
 namespace fennow {
@@ -16,32 +15,42 @@ constexpr std::string_view kMakersVendor = "KIVO    ";
 DeviceHandle DriveScanner::ScanDrives() {
   slots_ = {};
   CodeCounters counters{};
-  std::size_t kept = 0;
-  DeviceHandle last = 0;
-  bool& fillList = ledger_.listFillingFlag();
+  kept_ = 0;
+  last_ = 0;
   // With all slots taken the walk ends: a further drive is never opened, so it cannot leak and
   // has no list entry to select another drive's handle with.
-  for (char letter = 'D'; letter <= 'Z' && kept < kDriveSlots; ++letter) {
+  for (char letter = 'D'; letter <= 'Z' && kept_ < kDriveSlots; ++letter) {
     if (bus_.DriveTypeOf(letter) != DriveType::CdRom) continue;
     const DeviceHandle device = bus_.Open(letter);
-    if (device == 0) continue;
-    InquiryResult id;
-    InquireDrive(bus_, device, id);  // a failed INQUIRY leaves "X", which matches nothing
-    const auto model =
-        id.vendor == kMakersVendor ? LookupModel(id.product, counters) : std::nullopt;
-    if (!model) {
-      bus_.Close(device);
-      continue;
-    }
-    if (fillList) list_.AddString(std::wstring(model->listLabel) + L" (" + wchar_t(letter) + L":)");
-    slots_[kept++] = {device, model->modelCode};
-    last = device;
+    if (device != 0) Consider(device, std::string{letter, ':'}, counters);
   }
+  for (const std::string& node : bus_.DeviceNodes()) {
+    if (kept_ == kDriveSlots) break;
+    const DeviceHandle device = bus_.OpenNode(node);
+    if (device != 0) Consider(device, node, counters);
+  }
+  bool& fillList = ledger_.listFillingFlag();
   if (fillList) {
     list_.SetCurSel(0);
     fillList = false;
   }
-  return last;
+  return last_;
+}
+
+void DriveScanner::Consider(DeviceHandle device, const std::string& name, CodeCounters& counters) {
+  InquiryResult id;
+  InquireDrive(bus_, device, id);  // a failed INQUIRY leaves "X", which matches nothing
+  const auto model = id.vendor == kMakersVendor ? LookupModel(id.product, counters) : std::nullopt;
+  if (!model) {
+    bus_.Close(device);
+    return;
+  }
+  if (ledger_.listFillingFlag()) {
+    list_.AddString(std::wstring(model->listLabel) + L" (" +
+                    std::wstring(name.begin(), name.end()) + L")");
+  }
+  slots_[kept_++] = {device, model->modelCode, name, std::move(id), model->listLabel};
+  last_ = device;
 }
 
 void DriveScanner::SelectDrive(CurrentDrive& current) {
