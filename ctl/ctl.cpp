@@ -3,10 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <variant>
 
 #include "accounting/accumulation_file.h"
@@ -28,14 +26,6 @@ constexpr char kUsage[] =
     "[--interval MINUTES] [--store FILE] [--simulate DIR]";
 constexpr double kDefaultIntervalMinutes = 30;
 constexpr double kLongestIntervalMinutes = 366 * 24 * 60;
-
-std::filesystem::path FsPath(const std::wstring& path) {
-  if constexpr (sizeof(wchar_t) == sizeof(char32_t)) {
-    return std::filesystem::path(std::u32string(path.begin(), path.end()));
-  } else {
-    return std::filesystem::path(path);
-  }
-}
 
 // The scan lists no drive for anyone here; it only fills the slots.
 struct NoDriveList final : DriveList {
@@ -247,16 +237,10 @@ int Status(const Options& options, CtlSystem& system, std::string& out, std::str
   return kCtlDone;
 }
 
-// A store that is there but cannot be read would be replaced by zeros at the first save.
-bool Unreadable(const std::wstring& store) {
-  std::error_code error;
-  const bool there = std::filesystem::exists(FsPath(store), error) || error;
-  return there && !ReadWholeFile(store);
-}
-
 int Watch(const Options& options, CtlSystem& system, std::string& err) {
   const std::wstring storePath = options.store.value_or(system.DefaultStore());
-  if (Unreadable(storePath)) {
+  // A store that is there but cannot be read would be replaced by zeros at the first save.
+  if (system.Exists(storePath) && !ReadWholeFile(storePath)) {
     return Fail(err, kCtlBadUsage, "cannot read the store " + Utf8(storePath));
   }
   if (const std::string held = system.StartWatch(storePath); !held.empty()) {
@@ -297,8 +281,37 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
 }  // namespace
 
 std::string Utf8(const std::wstring& text) {
-  const std::u8string units = FsPath(text).u8string();
-  return std::string(units.begin(), units.end());
+  std::string utf8;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<std::uint32_t>(text[i]);
+    // UTF-16 on Windows: a pair of surrogates is one character, a lone one none at all.
+    if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDFFF) {
+      const std::uint32_t low = i + 1 < text.size() ? static_cast<std::uint32_t>(text[i + 1]) : 0;
+      if (c <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      } else {
+        c = 0xFFFD;
+      }
+    }
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | c >> 6);
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | c >> 12);
+      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | c >> 18);
+      utf8 += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
 }
 
 int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::string& out,

@@ -26,6 +26,8 @@ class CtlSystem {
   virtual std::string Refusal() = 0;
   // The accumulation file when --store names none.
   virtual std::wstring DefaultStore() = 0;
+  // Whether anything is at the path, readable or not; true when the system cannot tell.
+  virtual bool Exists(const std::wstring& path) = 0;
   // Takes the store for this watch, against the panel and every other watch, for the rest of the
   // process, and takes the stop request (SIGTERM, Ctrl+C) from here on. Empty on success, else why
   // the store cannot be had.
@@ -39,7 +41,7 @@ class CtlSystem {
 int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::string& out,
                  std::string& err);
 
-// The texts of an argument or a path as the console shows them.
+// An argument or a path as the console shows it.
 std::string Utf8(const std::wstring& text);
 
 }  // namespace fennow

@@ -22,6 +22,9 @@ struct FakeSystem final : CtlSystem {
   DriveBus& Drives() override { return bus; }
   std::string Refusal() override { return refusal; }
   std::wstring DefaultStore() override { return defaultStore; }
+  bool Exists(const std::wstring& path) override {
+    return std::filesystem::exists(std::filesystem::path(path));
+  }
   std::string StartWatch(const std::wstring& store) override {
     watched.push_back(store);
     return held;
@@ -209,7 +212,7 @@ TEST_F(CtlTest, BadArgumentsAreOneLineAndTwo) {
   };
   for (const auto& args : cases) {
     std::string shown;
-    for (const auto& arg : args) shown += "[" + Utf8(arg) + "]";
+    for (const auto& arg : args) shown.append(1, '[').append(Utf8(arg)).append(1, ']');
     const CtlRun run = Ctl(system, args);
     EXPECT_EQ(run.code, 2) << shown;
     EXPECT_EQ(run.out, "") << shown;
@@ -278,6 +281,12 @@ TEST_F(CtlTest, WatchStopsWhenTheSystemRefusesTheCounterCommand) {
   EXPECT_EQ(run.code, 2);
   EXPECT_EQ(run.err, "fennowctl: /dev/sg0: needs CAP_SYS_RAWIO (run as root)\n");
   EXPECT_TRUE(system.waits.empty());
+}
+
+TEST(CtlUtf8, PathsAndArgumentsReachTheConsoleAsUtf8) {
+  // U+00FC, U+20AC and U+1D11E: two, three and four bytes, the last a surrogate pair on Windows.
+  EXPECT_EQ(Utf8(L"Gr\u00FC\u20AC \U0001D11E"), "Gr\xC3\xBC\xE2\x82\xAC \xF0\x9D\x84\x9E");
+  EXPECT_EQ(Utf8(L""), "");
 }
 
 }  // namespace

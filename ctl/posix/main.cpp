@@ -31,6 +31,9 @@ class PosixCtlSystem final : public CtlSystem {
   DriveBus& Drives() override { return bus_; }
   std::string Refusal() override { return bus_.Refusal(); }
   std::wstring DefaultStore() override { return L"/var/lib/fennow/Fennow.ini"; }
+  bool Exists(const std::wstring& path) override {
+    return ::access(Utf8(path).c_str(), F_OK) == 0 || errno != ENOENT;
+  }
 
   // The panel does not run here; the lock keeps a second watch off the store. It stays with the
   // process and goes with it, however the process ends.

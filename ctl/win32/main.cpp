@@ -77,6 +77,12 @@ class Win32CtlSystem final : public CtlSystem {
     return CompleteInstallDirectory(ReadInstallInfo(key).installDirectory, current) + L"Fennow.ini";
   }
 
+  bool Exists(const std::wstring& path) override {
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+  }
+
   std::string StartWatch(const std::wstring& store) override {
     // A marker we may not open (the panel runs elevated) is there all the same.
     if (HANDLE panel = ::OpenSemaphoreW(SYNCHRONIZE, FALSE, kPanelMarker)) {
