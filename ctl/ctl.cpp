@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "accounting/accumulation_file.h"
@@ -94,7 +95,10 @@ class Drives {
     if (folder.empty() || (folder.back() != L'/' && folder.back() != L'\\')) folder += L'/';
     simulated_ = std::make_unique<SimulatedDriveBus>(folder);
   }
-  DriveBus& bus() { return simulated_ ? *simulated_ : system_.Drives(); }
+  DriveBus& bus() {
+    if (simulated_) return *simulated_;
+    return system_.Drives();
+  }
   std::string Refusal() { return simulated_ ? std::string() : system_.Refusal(); }
 
  private:
@@ -147,6 +151,7 @@ std::string JsonArray(const std::vector<std::string>& objects) {
 
 std::string Json(const std::vector<DriveState>& drives, const SavingsLedger& ledger) {
   std::vector<std::string> drivesJson;
+  drivesJson.reserve(drives.size());
   for (const DriveState& d : drives) {
     drivesJson.push_back("{\"device\": " + JsonString(d.slot->device) +
                          ", \"vendor\": " + JsonString(d.slot->inquiry.vendor) +
@@ -281,12 +286,15 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
 }  // namespace
 
 std::string Utf8(const std::wstring& text) {
+  const auto unit = [&text](std::size_t i) {
+    return static_cast<std::uint32_t>(std::char_traits<wchar_t>::to_int_type(text[i]));
+  };
   std::string utf8;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<std::uint32_t>(text[i]);
+    std::uint32_t c = unit(i);
     // UTF-16 on Windows: a pair of surrogates is one character, a lone one none at all.
     if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDFFF) {
-      const std::uint32_t low = i + 1 < text.size() ? static_cast<std::uint32_t>(text[i + 1]) : 0;
+      const std::uint32_t low = i + 1 < text.size() ? unit(i + 1) : 0;
       if (c <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF) {
         c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
         ++i;

@@ -39,6 +39,7 @@ class Process {
       : out_(dir.path() / (name + ".out")), err_(dir.path() / (name + ".err")) {
     args.insert(args.begin(), Program().string());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,15 +76,21 @@ class PosixCtlSystem final : public CtlSystem {
 }  // namespace fennow
 
 int main(int argc, char** argv) {
-  std::vector<std::wstring> args;
-  for (int i = 1; i < argc; ++i) {
-    // Arguments are UTF-8 whatever the locale says.
-    const std::u32string units = std::filesystem::path(argv[i]).u32string();
-    args.emplace_back(units.begin(), units.end());
-  }
-  fennow::PosixCtlSystem system;
   std::string out, err;
-  const int code = fennow::RunFennowCtl(args, system, out, err);
+  int code;
+  try {
+    std::vector<std::wstring> args;
+    for (int i = 1; i < argc; ++i) {
+      // Arguments are UTF-8 whatever the locale says.
+      const std::u32string units = std::filesystem::path(argv[i]).u32string();
+      args.emplace_back(units.begin(), units.end());
+    }
+    fennow::PosixCtlSystem system;
+    code = fennow::RunFennowCtl(args, system, out, err);
+  } catch (const std::exception& e) {  // an argument that is no UTF-8, or out of memory
+    err += std::string("fennowctl: ") + e.what() + "\n";
+    code = fennow::kCtlBadUsage;
+  }
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
   std::fwrite(err.data(), 1, err.size(), stderr);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -135,9 +136,12 @@ int wmain(int argc, wchar_t** argv) {
   ::SetConsoleOutputCP(CP_UTF8);
   std::string out, err;
   int code;
-  {
+  try {
     fennow::Win32CtlSystem system;
     code = fennow::RunFennowCtl(args, system, out, err);
+  } catch (const std::exception& e) {  // out of memory, in practice
+    err += std::string("fennowctl: ") + e.what() + "\n";
+    code = fennow::kCtlBadUsage;
   }
   if (fennow::watchEnded != nullptr) ::SetEvent(fennow::watchEnded);
   std::fwrite(out.data(), 1, out.size(), stdout);

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -48,6 +48,7 @@ std::vector<std::string> Numbered(const std::string& folder, const std::string& 
   }
   std::ranges::sort(found);
   std::vector<std::string> names;
+  names.reserve(found.size());
   for (auto& [number, name] : found) names.push_back(std::move(name));
   return names;
 }
@@ -58,8 +59,10 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 // describe is tried.
 bool MayBeOptical(const std::string& typeFile) {
   const auto text = ReadWholeFile(Wide(typeFile));
-  if (!text || text->empty() || (*text)[0] < '0' || (*text)[0] > '9') return true;
-  return std::atoi(text->c_str()) == kCdRomDeviceType;
+  if (!text) return true;
+  int type = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), type);
+  return error != std::errc{} || type == kCdRomDeviceType;
 }
 
 int Descriptor(DeviceHandle device) { return static_cast<int>(device) - 1; }
