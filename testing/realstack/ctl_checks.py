@@ -1,0 +1,79 @@
+"""The real-stack checks of fennowctl, the Linux build's console program, on the guest's own SCSI
+generic nodes: /dev/sg0 is D: (the iSCSI LUN of the run's model), /dev/sg1 is E: (QEMU's scsi-cd,
+which refuses F3 itself). checks.py adds them to its list: CHECKS += ctl_checks.make_checks().
+"""
+
+import json
+import os
+
+PROGRAM = '"$FENNOW_ROOT/build/native/bin/fennowctl"'
+# A record in the store before status runs: 9 d 23 h 59 min is 14399 minutes, the tree's stage 9.
+STATUS_SEED = ("[Accumulative Data300]\\r\\nPower Saving=123456\\r\\nReduce CO2=75925\\r\\nDay=9\\r\\n"
+               "Hour=23\\r\\nMinute=59\\r\\n")
+# The worked readings once more, with a unit attention between them that files nothing.
+WATCH_SCRIPT = ("5000", "5090", "sense:06:28:00", "5200")
+# Each cycle is 3 s (0.05 minutes): the watch is stopped as soon as the last reading is filed,
+# long before a fifth cycle would send an F3 the script does not have.
+WATCH_COMMAND = (
+    'store="$FENNOW_RESULTS/ctl_watch.ini"; rm -f "$store" "$store.lock"; '
+    f'{PROGRAM} watch --interval 0.05 --store "$store" & pid=$!; i=0; '
+    'while [ $i -lt 1200 ] && ! grep -q "^Minute=20" "$store" 2>/dev/null; do '
+    'sleep 0.1; i=$((i + 1)); done; '
+    'kill -TERM $pid; wait $pid')
+
+
+def verify_status(c, run):
+    m = run.model
+    problems = []
+    out = run.output("ctl_status")
+    try:
+        report = json.loads(out)
+    except ValueError as e:
+        return [f"not JSON ({e}): {out!r}"]
+    c.expect(problems, "drives", report.get("drives"), [
+        {"device": "/dev/sg0", "vendor": "KIVO    ", "product": f"{m.product:<16}",
+         "modelCode": m.code, "label": m.label, "counter": 300, "status": 0},
+        {"device": "/dev/sg1", "vendor": "KIVO    ", "product": f"{c.PLAIN.product:<16}",
+         "modelCode": c.PLAIN.code, "label": c.PLAIN.label, "counter": None,
+         "status": int(c.F3_REFUSED, 16)},
+    ])
+    c.expect(problems, "totals", report.get("totals"), [
+        {"modelCode": 300, "powerSavingWh": 1234.56, "reduceCo2g": 759.25, "days": 9, "hours": 23,
+         "minutes": 59, "stage": 9}])
+    for figure in ('"powerSavingWh": 1234.56,', '"reduceCo2g": 759.25,'):
+        if figure not in out:
+            problems.append(f"two decimals as in the file: no {figure!r} in the output")
+    return problems
+
+
+def verify_watch(c, run):
+    m = run.model
+    problems = []
+    store = f"{run.results}/ctl_watch.ini"
+    try:
+        ini = c.read_ini(store)
+    except (OSError, c.configparser.Error) as e:
+        return [f"ctl_watch.ini: {e}; output: {run.output('ctl_watch')!r}"]
+    c.expect(problems, f"[Accumulative Data{m.code}]", ini.get(f"Accumulative Data{m.code}"),
+             {**m.record_5200, "Day": "0", "Hour": "3", "Minute": "20"})
+    c.expect(problems, f"[Accumulative Data{c.PLAIN.code}]",
+             ini.get(f"Accumulative Data{c.PLAIN.code}"), c.ZERO_RECORD)
+    c.expect(problems, "sections in ctl_watch.ini", len(ini), 999)
+    c.expect(problems, "temporary file left", os.path.exists(store + ".tmp"), False)
+    c.expect(problems, "output", run.output("ctl_watch"), "")
+    return problems
+
+
+def make_checks():
+    import checks as c  # noqa: E402 (checks.py imports this module at its end)
+
+    return [
+        # One scan: one INQUIRY of D:, one F3 to each drive (E:'s never reaches the target).
+        c.Check("ctl_status",
+                f"printf '{STATUS_SEED}' >\"$FENNOW_RESULTS/ctl_status.ini\" && "
+                f'{PROGRAM} status --json --store "$FENNOW_RESULTS/ctl_status.ini"',
+                ("300",), 1, lambda run: verify_status(c, run)),
+        # One scan a cycle.
+        c.Check("ctl_watch", WATCH_COMMAND, WATCH_SCRIPT, len(WATCH_SCRIPT),
+                lambda run: verify_watch(c, run)),
+    ]
