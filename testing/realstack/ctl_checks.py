@@ -46,6 +46,32 @@ def verify_status(c, run):
     return problems
 
 
+def verify_status_text(c, run):
+    m = run.model
+    problems = []
+    c.expect(problems, "lines", run.output("ctl_status_text").splitlines(), [
+        f"/dev/sg0  KIVO     {m.product:<16}  model {m.code} ({m.label})  counter 301 min",
+        f"/dev/sg1  KIVO     {c.PLAIN.product:<16}  model {c.PLAIN.code} ({c.PLAIN.label})  "
+        f"counter not read, status {int(c.F3_REFUSED, 16)}",
+        "model 300: 1234.56 Wh, 759.25 g CO2, 9 d 23 h 59 min, stage 9"])
+    return problems
+
+
+def verify_no_rights(c, run):
+    problems = []
+    c.expect(problems, "output", run.output("ctl_no_rights").splitlines(), [
+        "fennowctl: /dev/sg0: permission denied; the drives need root rights", "exit 2"])
+    return problems
+
+
+def verify_no_rawio(c, run):
+    problems = []
+    c.expect(problems, "output", run.output("ctl_no_rawio").splitlines(), [
+        "fennowctl: /dev/sr0: the system refused the drive command; the maker's counter command "
+        "needs CAP_SYS_RAWIO (run as root)", "exit 2"])
+    return problems
+
+
 def verify_watch(c, run):
     m = run.model
     problems = []
@@ -73,6 +99,25 @@ def make_checks():
                 f"printf '{STATUS_SEED}' >\"$FENNOW_RESULTS/ctl_status.ini\" && "
                 f'{PROGRAM} status --json --store "$FENNOW_RESULTS/ctl_status.ini"',
                 ("300",), 1, lambda run: verify_status(c, run)),
+        # The same as lines; the store is the one ctl_status left.
+        c.Check("ctl_status_text", f'{PROGRAM} status --store "$FENNOW_RESULTS/ctl_status.ini"',
+                ("301",), 1, lambda run: verify_status_text(c, run)),
+        # Not root: the nodes do not open, so nothing reaches a drive. (Root without
+        # CAP_SYS_RAWIO was seen to send F3 all the same through an sg node opened for writing;
+        # the block nodes /dev/sr* refuse it then, and this guest's drives have sg nodes.)
+        c.Check("ctl_no_rights",
+                f"setpriv --reuid=65534 --regid=65534 --clear-groups {PROGRAM} status "
+                '--store "$FENNOW_RESULTS/ctl_status.ini"; echo "exit $?"',
+                (), 0, lambda run: verify_no_rights(c, run)),
+        # Root without CAP_SYS_RAWIO on a system whose drives have only block nodes (sg's nodes
+        # and sysfs's block folder hidden in a mount namespace of its own): the kernel refuses F3
+        # before it reaches the drive, after the INQUIRY.
+        c.Check("ctl_no_rawio",
+                "unshare -m sh -c 'mkdir -p /tmp/ctl-dev && mknod /tmp/ctl-dev/sr0 b 11 0 && "
+                "mount --bind /tmp/ctl-dev /dev && mount -t tmpfs none /sys/block && "
+                f"exec setpriv --bounding-set -sys_rawio {PROGRAM} status "
+                '--store "$FENNOW_RESULTS/ctl_status.ini"\'; echo "exit $?"',
+                (), 1, lambda run: verify_no_rawio(c, run)),
         # One scan a cycle.
         c.Check("ctl_watch", WATCH_COMMAND, WATCH_SCRIPT, len(WATCH_SCRIPT),
                 lambda run: verify_watch(c, run)),
