@@ -47,6 +47,7 @@ AccumulationFile AccumulationFile::AtPath(std::wstring path) {
 }
 
 void AccumulationFile::LoadAccumulation(SavingsLedger& ledger) {
+  if (unsaved_) return;
   std::string text;
   std::vector<std::string_view> values;
   // A file too large for memory cannot be read; the records stay as they are.
@@ -70,7 +71,7 @@ void AccumulationFile::LoadAccumulation(SavingsLedger& ledger) {
   }
 }
 
-void AccumulationFile::SaveAccumulation(const SavingsLedger& ledger) {
+WriteOutcome AccumulationFile::SaveAccumulation(const SavingsLedger& ledger) {
   ProfileWriter file;
   for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
     const AccumulationRecord& record = ledger[code].accumulated;
@@ -81,7 +82,9 @@ void AccumulationFile::SaveAccumulation(const SavingsLedger& ledger) {
     file.Key(kKeys[3], std::to_string(record.hours));
     file.Key(kKeys[4], std::to_string(record.minutes));
   }
-  ReplaceWholeFile(path_, file.Text());
+  const WriteOutcome outcome = ReplaceWholeFile(path_, file.Text());
+  unsaved_ = outcome != WriteOutcome::kWritten;
+  return outcome;
 }
 
 }  // namespace fennow

@@ -10,19 +10,19 @@ std::int32_t FileCounterReading(CounterReader& counter, DeviceHandle device, Sav
   return status;
 }
 
-CycleValues RunRefreshCycle(const RefreshCycleParts& parts, SavingsLedger& ledger,
+CycleResult RunRefreshCycle(const RefreshCycleParts& parts, SavingsLedger& ledger,
                             CurrentDrive& current) {
-  CycleValues values;  // increments start at 0
+  CycleResult result;  // increments start at 0
   current.handle = parts.drives.ScanDrives();
   parts.drives.SelectDrive(current);
   parts.store.LoadAccumulation(ledger);
   if (current.handle != 0 && current.modelCode != 0) {
-    FileCounterReading(parts.counter, current.handle, ledger, current.modelCode, values);
+    FileCounterReading(parts.counter, current.handle, ledger, current.modelCode, result.values);
   }
   parts.display.UpdateDisplay(current.modelCode, ledger[current.modelCode]);
-  parts.store.SaveAccumulation(ledger);
+  result.saved = parts.store.SaveAccumulation(ledger);
   parts.drives.CloseDriveHandles(current);
-  return values;
+  return result;
 }
 
 }  // namespace fennow

@@ -16,6 +16,7 @@ namespace {
 
 constexpr UINT_PTR kRefreshTimer = 0;
 constexpr UINT kRefreshMilliseconds = 1'800'000;  // 30 minutes
+constexpr DWORD kTaskbarPatienceMilliseconds = 60'000;
 constexpr COLORREF kButtonKey = RGB(255, 0, 255);
 constexpr COLORREF kFigureColour = RGB(0, 0, 255);
 constexpr int kPanelWidth = 256;
@@ -91,7 +92,7 @@ BOOL CPowerSavingDlg::OnInitDialog() {
   SetUpButtons();
   SetUpPicturesAndFields();
 
-  if (!trayIcon_.Add(hwnd_, icon_)) {
+  if (!trayIcon_.AddWhenTaskbarReady(hwnd_, icon_, kTaskbarPatienceMilliseconds)) {
     MessageBox(L"Unable to Set Tary Icon", TheApp().AppTitle(), MB_OK);
     // Nothing more to set up: the panel is gone and the program ends.
     DestroyWindow();
@@ -229,8 +230,22 @@ void CPowerSavingDlg::SetGrowthPicture(const AccumulationRecord& record) {
 
 void CPowerSavingDlg::RunRefreshCycle() {
   Program& program = TheProgram();
-  ::fennow::RunRefreshCycle({*program.drives, *program.counter, *program.store, *this},
-                            program.ledger, program.current);
+  const CycleResult result = ::fennow::RunRefreshCycle(
+      {*program.drives, *program.counter, *program.store, *this}, program.ledger, program.current);
+  ShowSaveOutcome(result.saved);
+}
+
+// The user hears of failing saves once, when they begin; the tooltip tells until one lands.
+void CPowerSavingDlg::ShowSaveOutcome(WriteOutcome saved) {
+  const bool failing = saved != WriteOutcome::kWritten;
+  if (failing == saveFailing_) return;
+  saveFailing_ = failing;
+  if (failing) {
+    const SaveWarning warning = SaveWarningFor(texts_, saved);
+    trayIcon_.Warn(warning.title, warning.text);
+  } else {
+    trayIcon_.EndWarning();
+  }
 }
 
 INT_PTR CPowerSavingDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {

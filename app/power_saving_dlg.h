@@ -49,6 +49,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   void SetUpPicturesAndFields();
   void SetGrowthPicture(const AccumulationRecord& record);
   void ShowAboutBox();
+  void ShowSaveOutcome(WriteOutcome saved);
 
   // Controls, in the order of binding.
   win::CStatic growthPicture_;
@@ -68,6 +69,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   std::wstring installDirectory_;
   std::wstring languageId_;
   LanguageTexts texts_;
+  bool saveFailing_ = false;  // since the last save that landed
   // Pictures loaded from files beside the program; the built-in ones belong to the bitmap set.
   HBITMAP skinFile_ = nullptr;
   HBITMAP logoFile_ = nullptr;

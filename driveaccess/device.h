@@ -39,6 +39,8 @@ struct ScsiCommand {
   std::uint32_t timeoutSeconds = kCommandTimeoutSeconds;
   std::array<std::uint8_t, kSenseSize>
       sense{};  // zero before the call; the drive's sense data after
+  // The drive's SCSI status after the call, 0 for GOOD. Some failures bring no sense data.
+  std::uint8_t scsiStatus = 0;
 };
 
 class DriveBus {

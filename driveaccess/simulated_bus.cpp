@@ -16,7 +16,8 @@ using CounterItem = SimulatedDrive::CounterItem;
 
 constexpr Sense kInvalidCommand{0x05, 0x20, 0x00};
 constexpr Sense kInvalidField{0x05, 0x24, 0x00};
-constexpr std::uint8_t kCdRomDevice = 5;  // peripheral device type in INQUIRY byte 0
+constexpr std::uint8_t kCheckCondition = 0x02;  // the SCSI status that sense data comes with
+constexpr std::uint8_t kCdRomDevice = 5;        // peripheral device type in INQUIRY byte 0
 constexpr std::size_t kInquiryTextStart = 8;
 constexpr std::size_t kVendorSize = 8;
 constexpr std::size_t kProductSize = 16;
@@ -88,6 +89,12 @@ std::optional<std::vector<std::uint8_t>> ParseHex(std::string_view v) {
 std::optional<CounterItem> ParseCounterItem(std::string_view item) {
   item = Trim(item);
   if (SameText(item, "fail")) return kInvalidCommand;
+  constexpr std::string_view kStatus = "status:";
+  if (SameText(item.substr(0, kStatus.size()), kStatus)) {
+    const auto status = Number<std::uint8_t>(item.substr(kStatus.size()), 16);
+    if (!status || *status == 0) return std::nullopt;
+    return SimulatedDrive::StatusOnly{*status};
+  }
   constexpr std::string_view kSense = "sense:";
   if (!SameText(item.substr(0, kSense.size()), kSense)) return Number<std::uint16_t>(item);
   const std::string_view rest = item.substr(kSense.size());
@@ -273,6 +280,9 @@ bool SimulatedDriveBus::PassThrough(DeviceHandle device, ScsiCommand& command) {
       reply.assign(kCounterTransferLength, 0);
       reply[6] = static_cast<std::uint8_t>(*minutes >> 8);
       reply[7] = static_cast<std::uint8_t>(*minutes & 0xFF);
+    } else if (const auto* status = std::get_if<SimulatedDrive::StatusOnly>(&item)) {
+      command.scsiStatus = status->scsiStatus;
+      return true;
     } else {
       failure = std::get<Sense>(item);
     }
@@ -281,6 +291,7 @@ bool SimulatedDriveBus::PassThrough(DeviceHandle device, ScsiCommand& command) {
   }
 
   if (failure) {  // CHECK CONDITION, fixed-format sense data
+    command.scsiStatus = kCheckCondition;
     command.sense[0] = 0x70;
     command.sense[2] = failure->key;
     command.sense[7] = 10;  // 18 bytes in all

@@ -9,7 +9,8 @@
 //   Vendor      padded with blanks to 8 bytes                              (empty)
 //   Product     padded with blanks to 16 bytes, inner blanks kept          (empty)
 //   InquiryHex  reply bytes from byte 8 on, in hex; replaces Vendor and Product
-//   Counter     successive counter replies: 0..65535 | fail (05/20/00) | sense:KK/AA/QQ
+//   Counter     successive counter replies: 0..65535 | fail (05/20/00) | sense:KK/AA/QQ |
+//               status:SS (SCSI status SS in hex and no sense data, as 18: RESERVATION CONFLICT)
 //               (empty: every read fails)
 //   Step        after the list, each reply adds Step to the last number, wrapping at 65536;
 //               0 repeats the last reply                                   (0)
@@ -35,7 +36,11 @@ struct SimulatedDrive {
     std::uint8_t key, asc, ascq;
     bool operator==(const Sense&) const = default;
   };
-  using CounterItem = std::variant<std::uint16_t, Sense>;
+  struct StatusOnly {
+    std::uint8_t scsiStatus;
+    bool operator==(const StatusOnly&) const = default;
+  };
+  using CounterItem = std::variant<std::uint16_t, Sense, StatusOnly>;
 
   DriveType type = DriveType::NoRootDir;
   bool opens = true;

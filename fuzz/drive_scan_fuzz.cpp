@@ -16,7 +16,9 @@ namespace {
 
 struct MemoryStore final : fennow::AccumulationStore {
   void LoadAccumulation(fennow::SavingsLedger&) override {}
-  void SaveAccumulation(const fennow::SavingsLedger&) override {}
+  fennow::WriteOutcome SaveAccumulation(const fennow::SavingsLedger&) override {
+    return fennow::WriteOutcome::kWritten;
+  }
 };
 
 struct ShownCode final : fennow::Display {

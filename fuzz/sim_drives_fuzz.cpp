@@ -17,7 +17,9 @@ namespace {
 
 struct NoStore final : fennow::AccumulationStore {
   void LoadAccumulation(fennow::SavingsLedger&) override {}
-  void SaveAccumulation(const fennow::SavingsLedger&) override {}
+  fennow::WriteOutcome SaveAccumulation(const fennow::SavingsLedger&) override {
+    return fennow::WriteOutcome::kWritten;
+  }
 };
 
 struct NoDisplay final : fennow::Display {

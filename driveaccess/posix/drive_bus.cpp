@@ -18,7 +18,6 @@
 namespace fennow {
 namespace {
 
-constexpr unsigned char kGoodStatus = 0;
 // Driver status bit that only says sense data came back.
 constexpr unsigned short kDriverSense = 0x08;
 constexpr int kCdRomDeviceType = 5;  // peripheral device type of CD and DVD drives
@@ -84,9 +83,7 @@ void BuildSgRequest(ScsiCommand& command, sg_io_hdr_t& request) {
 }
 
 bool CommandCompleted(const sg_io_hdr_t& request) {
-  if (request.host_status != 0) return false;
-  if ((request.driver_status & ~kDriverSense) != 0) return false;
-  return request.status == kGoodStatus || request.sb_len_wr > 0;
+  return request.host_status == 0 && (request.driver_status & ~kDriverSense) == 0;
 }
 
 int SgDriveBus::SystemSgIoctl(int fd, sg_io_hdr_t* request) { return ::ioctl(fd, SG_IO, request); }
@@ -141,6 +138,7 @@ bool SgDriveBus::PassThrough(DeviceHandle device, ScsiCommand& command) {
     }
     return false;
   }
+  command.scsiStatus = request.status;
   return CommandCompleted(request);
 }
 

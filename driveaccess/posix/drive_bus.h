@@ -17,8 +17,7 @@ namespace fennow {
 void BuildSgRequest(ScsiCommand& command, sg_io_hdr_t& request);
 
 // Whether the command reached the drive and ended there, as a pass-through call's result: a host
-// or driver failure, or an unsuccessful SCSI status with no sense data to tell why, is a failed
-// call. Sense data from the drive stays in command's sense buffer.
+// or driver failure is a failed call. The drive's status and sense data stay for the caller.
 bool CommandCompleted(const sg_io_hdr_t& request);
 
 class SgDriveBus final : public DriveBus {
