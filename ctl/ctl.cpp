@@ -26,6 +26,7 @@ constexpr char kUsage[] =
     "usage: fennowctl status [--json] [--store FILE] [--simulate DIR] | fennowctl watch "
     "[--interval MINUTES] [--store FILE] [--simulate DIR]";
 constexpr double kDefaultIntervalMinutes = 30;
+constexpr double kShortestIntervalMinutes = 1.0 / 60'000;  // a millisecond
 constexpr double kLongestIntervalMinutes = 366 * 24 * 60;
 
 // The scan lists no drive for anyone here; it only fills the slots.
@@ -51,7 +52,7 @@ std::optional<double> Minutes(const std::wstring& text) {
   double value = 0;
   const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
   if (narrow.empty() || error != std::errc{} || end != narrow.data() + narrow.size()) return {};
-  if (!std::isfinite(value) || value <= 0 || value > kLongestIntervalMinutes) return {};
+  if (!(value >= kShortestIntervalMinutes && value <= kLongestIntervalMinutes)) return {};
   return value;
 }
 
@@ -74,7 +75,8 @@ std::variant<Options, UsageError> Parse(const std::wstring& command,
     } else if (arg == L"--interval" && command == L"watch" && !interval) {
       const auto minutes = Minutes(args[++i]);
       if (!minutes) {
-        return UsageError{"--interval takes minutes above 0 and up to a year, such as 30 or 0.5"};
+        return UsageError{
+            "--interval takes minutes, from a millisecond's worth up to a year, such as 30 or 0.5"};
       }
       options.intervalMinutes = *minutes;
       interval = true;
@@ -242,6 +244,19 @@ int Status(const Options& options, CtlSystem& system, std::string& out, std::str
   return kCtlDone;
 }
 
+std::string WhySaveFailed(WriteOutcome outcome) {
+  switch (outcome) {
+    case WriteOutcome::kReadOnly:
+      return "it is read-only";
+    case WriteOutcome::kAccessDenied:
+      return "access is denied";
+    case WriteOutcome::kDiskFull:
+      return "the disk is full";
+    default:
+      return "it cannot be written";
+  }
+}
+
 int Watch(const Options& options, CtlSystem& system, std::string& err) {
   const std::wstring storePath = options.store.value_or(system.DefaultStore());
   // A store that is there but cannot be read would be replaced by zeros at the first save.
@@ -261,6 +276,7 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
   DriveScanner scanner(drives.bus(), list, ledger);
   BusCounterReader counter(drives.bus());
   AccumulationFile store = AccumulationFile::AtPath(storePath);
+  WriteOutcome lastSave = WriteOutcome::kWritten;
   for (bool first = true;; first = false) {
     // The panel's cycle, for every kept drive rather than a selected one.
     scanner.ScanDrives();
@@ -272,8 +288,15 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
       allRead =
           FileCounterReading(counter, slot.handle, ledger, slot.modelCode, values) == 0 && allRead;
     }
-    store.SaveAccumulation(ledger);
+    const WriteOutcome saved = store.SaveAccumulation(ledger);
     scanner.CloseDriveHandles(CurrentDrive{});
+    // Once for each run of failed saves, as the panel warns; the totals go on in memory meanwhile.
+    if (saved != WriteOutcome::kWritten && lastSave == WriteOutcome::kWritten) {
+      system.Report("fennowctl: the totals cannot be saved to " + Utf8(storePath) + ": " +
+                    WhySaveFailed(saved) +
+                    "; counting goes on, and they are saved once the file can be written");
+    }
+    lastSave = saved;
 
     const bool kept = AnyKept(scanner.slots());
     const std::string refusal = drives.Refusal();

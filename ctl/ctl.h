@@ -34,6 +34,8 @@ class CtlSystem {
   virtual std::string StartWatch(const std::wstring& store) = 0;
   // Waits out the interval; false when a stop was asked for before or during it.
   virtual bool Wait(std::chrono::milliseconds interval) = 0;
+  // Tells a running watch's trouble at once, one line on standard error.
+  virtual void Report(const std::string& line) = 0;
 };
 
 // args are the command line after the program's name. out and err get what the program prints,

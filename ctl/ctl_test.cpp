@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -31,8 +32,10 @@ struct FakeSystem final : CtlSystem {
   }
   bool Wait(std::chrono::milliseconds interval) override {
     waits.push_back(interval);
+    if (beforeCycle && static_cast<int>(waits.size()) < cycles) beforeCycle(waits.size());
     return static_cast<int>(waits.size()) < cycles;
   }
+  void Report(const std::string& line) override { reports.push_back(line); }
 
   SimulatedDriveBus bus;  // the "system's" drives: those of the test's SimDrives.ini
   std::string refusal;
@@ -41,6 +44,8 @@ struct FakeSystem final : CtlSystem {
   int cycles = 1;  // how many cycles a watch runs before the stop
   std::vector<std::wstring> watched;
   std::vector<std::chrono::milliseconds> waits;
+  std::function<void(std::size_t)> beforeCycle;  // between cycles, with those run so far
+  std::vector<std::string> reports;
 };
 
 struct CtlRun {
@@ -205,6 +210,7 @@ TEST_F(CtlTest, BadArgumentsAreOneLineAndTwo) {
       {L"watch", L"--interval"},
       {L"watch", L"--interval", L"0"},
       {L"watch", L"--interval", L"-1"},
+      {L"watch", L"--interval", L"0.00001"},
       {L"watch", L"--interval", L"1e9"},
       {L"watch", L"--interval", L"nan"},
       {L"watch", L"--interval", L"5min"},
@@ -254,6 +260,26 @@ TEST_F(CtlTest, WatchRunsEveryThirtyMinutesUnlessToldOtherwise) {
   EXPECT_EQ(system.waits,
             std::vector<std::chrono::milliseconds>(2, std::chrono::milliseconds(1'800'000)));
   EXPECT_TRUE(std::filesystem::exists(storeFile)) << "the first save creates the store";
+}
+
+TEST_F(CtlTest, AWatchTellsOfFailingSavesOnceAndSavesEveryMinuteWhenItCan) {
+  dir.Write("[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5060,5120,5180\n");
+  const auto writable = [&](bool yes) {
+    std::filesystem::permissions(
+        storeFile, std::filesystem::perms::owner_write,
+        yes ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+  };
+  system.cycles = 4;
+  // Cycle 1 saves; cycles 2 and 3 cannot; cycle 4 saves the three hours of all of them.
+  system.beforeCycle = [&](std::size_t waited) { writable(waited == 3); };
+  const CtlRun run = Ctl(system, Args({L"watch"}));
+  EXPECT_EQ(run.code, 0) << run.err;
+  ASSERT_EQ(system.reports.size(), 1u);
+  EXPECT_EQ(system.reports[0], "fennowctl: the totals cannot be saved to " + Utf8(store) +
+                                   ": it is read-only; counting goes on, and they are saved once "
+                                   "the file can be written");
+  EXPECT_NE(Read(storeFile).find(Section(1, 334, 205, 0, 3, 0)), std::string::npos)
+      << Read(storeFile);
 }
 
 TEST_F(CtlTest, WatchRefusesAHeldStoreBeforeTouchingIt) {

@@ -53,6 +53,11 @@ class PosixCtlSystem final : public CtlSystem {
     return {};
   }
 
+  void Report(const std::string& line) override {
+    std::fputs((line + "\n").c_str(), stderr);
+    std::fflush(stderr);
+  }
+
   bool Wait(std::chrono::milliseconds interval) override {
     const auto deadline = std::chrono::steady_clock::now() + interval;
     for (;;) {

@@ -109,6 +109,11 @@ class Win32CtlSystem final : public CtlSystem {
     return {};
   }
 
+  void Report(const std::string& line) override {
+    std::fputs((line + "\n").c_str(), stderr);
+    std::fflush(stderr);
+  }
+
   bool Wait(std::chrono::milliseconds interval) override {
     // WaitForSingleObject counts in DWORD milliseconds, some 49 days at most.
     constexpr std::chrono::milliseconds kLongestWait(24LL * 3600 * 1000);
