@@ -3,6 +3,7 @@
 #include <array>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/fixed_decimal.h"
@@ -38,6 +39,12 @@ std::string Hundredths(double figure) { return FormatFixed(figure * 100.0, 0); }
 
 AccumulationFile::AccumulationFile(const std::wstring& installDirectory)
     : path_(installDirectory + L"Fennow.ini") {}
+
+AccumulationFile AccumulationFile::AtPath(std::wstring path) {
+  AccumulationFile file;
+  file.path_ = std::move(path);
+  return file;
+}
 
 void AccumulationFile::LoadAccumulation(SavingsLedger& ledger) {
   if (unsaved_) return;

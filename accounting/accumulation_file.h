@@ -12,6 +12,8 @@ class AccumulationFile final : public AccumulationStore {
  public:
   // The install directory ends in a path separator.
   explicit AccumulationFile(const std::wstring& installDirectory);
+  // The file itself, wherever it lies and whatever its name.
+  static AccumulationFile AtPath(std::wstring path);
 
   const std::wstring& Path() const { return path_; }
 
@@ -22,6 +24,8 @@ class AccumulationFile final : public AccumulationStore {
   WriteOutcome SaveAccumulation(const SavingsLedger& ledger) override;
 
  private:
+  AccumulationFile() = default;
+
   std::wstring path_;
   bool unsaved_ = false;  // the last save failed
 };

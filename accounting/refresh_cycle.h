@@ -58,6 +58,11 @@ struct CycleResult {
   WriteOutcome saved = WriteOutcome::kWritten;
 };
 
+// Reads the drive's counter and, on success, files the reading under modelCode (1 to 999) into
+// values. Returns the pass-through status; a failed read leaves the ledger as it was.
+std::int32_t FileCounterReading(CounterReader& counter, DeviceHandle device, SavingsLedger& ledger,
+                                std::int32_t modelCode, CycleValues& values);
+
 // Runs one whole cycle; every failure inside is absorbed, and a failed save is told in the result.
 CycleResult RunRefreshCycle(const RefreshCycleParts& parts, SavingsLedger& ledger,
                             CurrentDrive& current);

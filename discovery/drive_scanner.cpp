@@ -24,18 +24,12 @@ DeviceHandle DriveScanner::ScanDrives() {
   for (char letter = 'D'; letter <= 'Z' && kept_.size() < kDriveSlots; ++letter) {
     if (bus_.DriveTypeOf(letter) != DriveType::CdRom) continue;
     const DeviceHandle device = bus_.Open(letter);
-    if (device == 0) continue;
-    InquiryResult id;
-    InquireDrive(bus_, device, id);  // a failed INQUIRY leaves "X", which matches nothing
-    const auto model =
-        id.vendor == kMakersVendor ? LookupModel(id.product, counters) : std::nullopt;
-    if (!model) {
-      bus_.Close(device);
-      continue;
-    }
-    slots_[kept_.size()] = {device, model->modelCode};
-    kept_.push_back({letter, std::wstring(model->listLabel) + L" (" + wchar_t(letter) + L":)"});
-    last = device;
+    if (device != 0 && Keep(device, std::string{letter, ':'}, counters)) last = device;
+  }
+  for (const std::string& node : bus_.DeviceNodes()) {
+    if (kept_.size() == kDriveSlots) break;
+    const DeviceHandle device = bus_.OpenNode(node);
+    if (device != 0 && Keep(device, node, counters)) last = device;
   }
   // Entry k stands for slot k: when drives have come or gone, the list is filled again.
   bool& fillList = ledger_.listFillingFlag();
@@ -44,13 +38,27 @@ DeviceHandle DriveScanner::ScanDrives() {
   return last;
 }
 
+bool DriveScanner::Keep(DeviceHandle device, const std::string& name, CodeCounters& counters) {
+  InquiryResult id;
+  InquireDrive(bus_, device, id);  // a failed INQUIRY leaves "X", which matches nothing
+  const auto model = id.vendor == kMakersVendor ? LookupModel(id.product, counters) : std::nullopt;
+  if (!model) {
+    bus_.Close(device);
+    return false;
+  }
+  kept_.push_back({name, std::wstring(model->listLabel) + L" (" +
+                             std::wstring(name.begin(), name.end()) + L")"});
+  slots_[kept_.size() - 1] = {device, model->modelCode, name, std::move(id), model->listLabel};
+  return true;
+}
+
 // The selection stays with its drive letter while a drive is listed on it; entry 0 otherwise.
 void DriveScanner::FillList(std::vector<ListedDrive> drives, bool firstFill) {
   int select = 0;
   const int selected = firstFill ? -1 : list_.GetCurSel();
   if (selected >= 0 && static_cast<std::size_t>(selected) < listed_.size()) {
     for (std::size_t k = 0; k < drives.size(); ++k) {
-      if (drives[k].letter == listed_[static_cast<std::size_t>(selected)].letter) {
+      if (drives[k].device == listed_[static_cast<std::size_t>(selected)].device) {
         select = static_cast<int>(k);
       }
     }

@@ -171,6 +171,11 @@ CHECKS = [
           PANEL_SCRIPT, 1 + len(PANEL_STEPS.split()), verify_panel),
 ]
 
+# fennowctl, the Linux build's console program, on the guest's own sg nodes.
+import ctl_checks  # noqa: E402 (it takes Check and the helpers from this module)
+
+CHECKS += ctl_checks.make_checks()
+
 
 def seed_install(install):
     """Fennow.ini before the run: one record of a model that no drive of the run has."""
