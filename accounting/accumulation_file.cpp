@@ -3,6 +3,7 @@
 #include <array>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/fixed_decimal.h"
@@ -39,7 +40,14 @@ std::string Hundredths(double figure) { return FormatFixed(figure * 100.0, 0); }
 AccumulationFile::AccumulationFile(const std::wstring& installDirectory)
     : path_(installDirectory + L"Fennow.ini") {}
 
+AccumulationFile AccumulationFile::AtPath(std::wstring path) {
+  AccumulationFile file;
+  file.path_ = std::move(path);
+  return file;
+}
+
 void AccumulationFile::LoadAccumulation(SavingsLedger& ledger) {
+  if (unsaved_) return;
   std::string text;
   std::vector<std::string_view> values;
   // A file too large for memory cannot be read; the records stay as they are.
@@ -63,7 +71,7 @@ void AccumulationFile::LoadAccumulation(SavingsLedger& ledger) {
   }
 }
 
-void AccumulationFile::SaveAccumulation(const SavingsLedger& ledger) {
+WriteOutcome AccumulationFile::SaveAccumulation(const SavingsLedger& ledger) {
   ProfileWriter file;
   for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
     const AccumulationRecord& record = ledger[code].accumulated;
@@ -74,7 +82,9 @@ void AccumulationFile::SaveAccumulation(const SavingsLedger& ledger) {
     file.Key(kKeys[3], std::to_string(record.hours));
     file.Key(kKeys[4], std::to_string(record.minutes));
   }
-  ReplaceWholeFile(path_, file.Text());
+  const WriteOutcome outcome = ReplaceWholeFile(path_, file.Text());
+  unsaved_ = outcome != WriteOutcome::kWritten;
+  return outcome;
 }
 
 }  // namespace fennow

@@ -12,15 +12,22 @@ class AccumulationFile final : public AccumulationStore {
  public:
   // The install directory ends in a path separator.
   explicit AccumulationFile(const std::wstring& installDirectory);
+  // The file itself, wherever it lies and whatever its name.
+  static AccumulationFile AtPath(std::wstring path);
 
   const std::wstring& Path() const { return path_; }
 
+  // Takes nothing from the file while it lacks what the last save could not write, so that the
+  // totals counted meanwhile go on in memory until a save succeeds.
   void LoadAccumulation(SavingsLedger& ledger) override;
-  // Failures are silent: the old file stays as it was, and the next load takes its values.
-  void SaveAccumulation(const SavingsLedger& ledger) override;
+  // A failure leaves the old file as it was.
+  WriteOutcome SaveAccumulation(const SavingsLedger& ledger) override;
 
  private:
+  AccumulationFile() = default;
+
   std::wstring path_;
+  bool unsaved_ = false;  // the last save failed
 };
 
 }  // namespace fennow

@@ -181,22 +181,25 @@ TEST_F(AccumulationFileTest, AWriteProtectedFileKeepsItsContent) {
                                std::filesystem::perm_options::remove);
 
   ledger[1].accumulated.days = 99;
-  file.SaveAccumulation(ledger);
+  EXPECT_EQ(file.SaveAccumulation(ledger), WriteOutcome::kReadOnly);
   EXPECT_EQ(folder.Read(kFileName), old);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{kFileName});
-  // The next cycle shows the file's totals, not the ones that could not be saved.
-  EXPECT_EQ(Loaded()[1].accumulated.days, 3);
+  // The totals that could not be saved are newer than the file's: the next load keeps them, and
+  // only a new run of the program reads the file's older ones.
+  ExpectRecord(Loaded()[1].accumulated, kUntouched, "after the failed save");
+  AccumulationFile nextRun(folder.Directory());
+  EXPECT_EQ(Loaded(nextRun)[1].accumulated.days, 3);
 }
 
 TEST_F(AccumulationFileTest, AMissingFolderGetsNoFile) {
   AccumulationFile missing(test::TestFolder::Directory(folder.Path() / "missing"));
-  missing.SaveAccumulation(ledger);
+  EXPECT_EQ(missing.SaveAccumulation(ledger), WriteOutcome::kFailed);
   EXPECT_TRUE(folder.Names().empty());
 }
 
 TEST_F(AccumulationFileTest, AFolderInTheFilesPlaceStays) {
   std::filesystem::create_directory(folder.Path() / kFileName);
-  file.SaveAccumulation(ledger);
+  EXPECT_NE(file.SaveAccumulation(ledger), WriteOutcome::kWritten);
   EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / kFileName));
   EXPECT_EQ(folder.Names(), std::vector<std::string>{kFileName});
   ExpectRecord(Loaded()[1].accumulated, kUntouched, "code 1");

@@ -2,22 +2,26 @@
 
 namespace fennow {
 
-CycleValues RunRefreshCycle(const CycleSteps& parts, SavingsLedger& ledger, CurrentDrive& current) {
-  CycleValues values;  // increments start at 0
+std::int32_t FileCounterReading(CounterReader& counter, DeviceHandle device, SavingsLedger& ledger,
+                                std::int32_t modelCode, CycleValues& values) {
+  CounterReply reply{};
+  const std::int32_t status = counter.ReadPowerSavingCounter(device, reply);
+  if (status == 0) values = ApplyCounterReading(ledger, modelCode, reply[6] * 256 + reply[7]);
+  return status;
+}
+
+CycleResult RunRefreshCycle(const CycleSteps& parts, SavingsLedger& ledger, CurrentDrive& current) {
+  CycleResult result;  // increments start at 0
   current.handle = parts.drives.ScanDrives();
   parts.drives.SelectDrive(current);
   parts.store.LoadAccumulation(ledger);
   if (current.handle != 0 && current.modelCode != 0) {
-    CounterReply reply{};
-    if (parts.counter.ReadPowerSavingCounter(current.handle, reply) == 0) {
-      const std::int32_t reading = reply[6] * 256 + reply[7];
-      values = ApplyCounterReading(ledger, current.modelCode, reading);
-    }
+    FileCounterReading(parts.counter, current.handle, ledger, current.modelCode, result.values);
   }
   parts.display.UpdateDisplay(current.modelCode, ledger[current.modelCode]);
-  parts.store.SaveAccumulation(ledger);
+  result.saved = parts.store.SaveAccumulation(ledger);
   parts.drives.CloseDriveHandles(current);
-  return values;
+  return result;
 }
 
 }  // namespace fennow

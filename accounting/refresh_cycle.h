@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "accounting/savings.h"
+#include "common/whole_file.h"
 #include "driveaccess/device.h"
 #include "driveaccess/drive_queries.h"
 
@@ -32,9 +33,10 @@ class DriveSelection {
 class AccumulationStore {
  public:
   virtual ~AccumulationStore() = default;
-  // Replaces the records of codes 1 to 999 with the stored ones; changes nothing when unreadable.
+  // Replaces the records of codes 1 to 999 with the stored ones; changes nothing when unreadable,
+  // nor while the last save failed, when memory holds totals that the store lacks.
   virtual void LoadAccumulation(SavingsLedger& ledger) = 0;
-  virtual void SaveAccumulation(const SavingsLedger& ledger) = 0;
+  virtual WriteOutcome SaveAccumulation(const SavingsLedger& ledger) = 0;
 };
 
 class Display {
@@ -51,7 +53,17 @@ struct CycleSteps {
   Display& display;
 };
 
-// Runs one whole cycle; every failure inside is absorbed. Returns this cycle's computed values.
-CycleValues RunRefreshCycle(const CycleSteps& parts, SavingsLedger& ledger, CurrentDrive& current);
+struct CycleResult {
+  CycleValues values;  // of this cycle's reading
+  WriteOutcome saved = WriteOutcome::kWritten;
+};
+
+// Reads the drive's counter and, on success, files the reading under modelCode (1 to 999) into
+// values. Returns the pass-through status; a failed read leaves the ledger as it was.
+std::int32_t FileCounterReading(CounterReader& counter, DeviceHandle device, SavingsLedger& ledger,
+                                std::int32_t modelCode, CycleValues& values);
+
+// Runs one whole cycle; every failure inside is absorbed, and a failed save is told in the result.
+CycleResult RunRefreshCycle(const CycleSteps& parts, SavingsLedger& ledger, CurrentDrive& current);
 
 }  // namespace fennow

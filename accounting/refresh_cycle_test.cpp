@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "accounting/accumulation_file.h"
+#include "testing/store_cases.h"
+#include "testing/test_folder.h"
 
 namespace fennow {
 namespace {
@@ -22,6 +27,7 @@ struct Recorder final : DriveSelection, CounterReader, AccumulationStore, Displa
   std::int32_t shownCode = -1;
   LedgerEntry shown;
   AccumulationRecord saved;
+  WriteOutcome saveOutcome = WriteOutcome::kWritten;
   CurrentDrive closed;
 
   DeviceHandle ScanDrives() override {
@@ -50,9 +56,10 @@ struct Recorder final : DriveSelection, CounterReader, AccumulationStore, Displa
     shownCode = modelCode;
     shown = entry;
   }
-  void SaveAccumulation(const SavingsLedger& ledger) override {
+  WriteOutcome SaveAccumulation(const SavingsLedger& ledger) override {
     calls.push_back("save");
     saved = ledger[selectedCode].accumulated;
+    return saveOutcome;
   }
   void CloseDriveHandles(const CurrentDrive& current) override {
     calls.push_back("close");
@@ -65,7 +72,7 @@ using Calls = std::vector<std::string>;
 class RefreshCycleTest : public testing::Test {
  protected:
   RefreshCycleTest() { ledger.SetFirstReadingFlags(true); }
-  CycleValues Run() { return RunRefreshCycle({rec, rec, rec, rec}, ledger, current); }
+  CycleResult Run() { return RunRefreshCycle({rec, rec, rec, rec}, ledger, current); }
 
   Recorder rec;
   SavingsLedger ledger;
@@ -80,7 +87,7 @@ TEST_F(RefreshCycleTest, ReadsTheSelectedDriveBetweenLoadAndDisplay) {
   Run();
   rec.counterValue = 5030;
   rec.calls.clear();
-  const CycleValues v = Run();
+  const CycleValues v = Run().values;
   EXPECT_EQ(rec.calls, (Calls{"scan", "select", "load", "read", "display", "save", "close"}));
   EXPECT_EQ(rec.readFrom, 0x10u);
   EXPECT_EQ(rec.closed.handle, 0x10u);
@@ -177,6 +184,127 @@ TEST_F(RefreshCycleTest, ShowsEntryZeroWithoutACurrentDrive) {
   EXPECT_EQ(rec.shownCode, 0);
   EXPECT_EQ(rec.shown.currentWh, 0.0);
   EXPECT_EQ(rec.shown.accumulated.wh, 0.0);
+}
+
+TEST_F(RefreshCycleTest, TellsHowTheSaveEnded) {
+  for (WriteOutcome outcome : {WriteOutcome::kWritten, WriteOutcome::kDiskFull}) {
+    rec.saveOutcome = outcome;
+    EXPECT_EQ(Run().saved, outcome);
+  }
+}
+
+void SetWritable(const std::filesystem::path& file, bool writable) {
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_write,
+      writable ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+}
+
+// Cycles of code 1 on the accumulation file of a folder, one counter reading each.
+class FileCycles {
+ public:
+  FileCycles() { ledger_.SetFirstReadingFlags(true); }
+
+  CycleResult Run(std::uint16_t counter) {
+    rec_.scanResult = 0x10;
+    rec_.selectedCode = 1;
+    rec_.counterValue = counter;
+    return RunRefreshCycle({rec_, rec_, file_, rec_}, ledger_, current_);
+  }
+  const AccumulationRecord& Shown() const { return rec_.shown.accumulated; }
+  // The record of code 1 as a new run would read it from the file.
+  AccumulationRecord Stored() const {
+    AccumulationFile file(folder_.Directory());
+    SavingsLedger stored;
+    file.LoadAccumulation(stored);
+    return stored[1].accumulated;
+  }
+
+  test::TestFolder folder_;
+  AccumulationFile file_{folder_.Directory()};
+  const std::filesystem::path path_ = folder_.Path() / "Fennow.ini";
+
+ private:
+  Recorder rec_;
+  SavingsLedger ledger_;
+  CurrentDrive current_;
+};
+
+void ExpectSameRecord(const AccumulationRecord& actual, const AccumulationRecord& expected,
+                      int cycle) {
+  EXPECT_EQ(actual.days, expected.days) << "cycle " << cycle;
+  EXPECT_EQ(actual.hours, expected.hours) << "cycle " << cycle;
+  EXPECT_EQ(actual.minutes, expected.minutes) << "cycle " << cycle;
+  EXPECT_NEAR(actual.wh, expected.wh, 1e-9) << "cycle " << cycle;
+  EXPECT_NEAR(actual.co2, expected.co2, 1e-9) << "cycle " << cycle;
+}
+
+// While the file cannot be written, the cycles carry their own totals on instead of taking the
+// file's older ones; the first save that lands writes all of them, and from then on the file
+// counts again.
+TEST(RefreshCycleOnAFile, TotalsCountedWhileTheFileIsReadOnlyAreKeptAndSavedLater) {
+  FileCycles writable;
+  FileCycles readOnly;
+  constexpr int kCycles = 6;
+  for (int i = 0; i < kCycles; ++i) {
+    const auto counter = static_cast<std::uint16_t>(5000 + 30 * i);
+    if (i == 1) SetWritable(readOnly.path_, false);
+    if (i == 4) SetWritable(readOnly.path_, true);
+    ASSERT_EQ(writable.Run(counter).saved, WriteOutcome::kWritten);
+    const std::string before = readOnly.folder_.Read("Fennow.ini");
+    const WriteOutcome saved = readOnly.Run(counter).saved;
+    ExpectSameRecord(readOnly.Shown(), writable.Shown(), i);
+    if (i >= 1 && i <= 3) {
+      EXPECT_EQ(saved, WriteOutcome::kReadOnly) << "cycle " << i;
+      EXPECT_EQ(readOnly.folder_.Read("Fennow.ini"), before) << "cycle " << i;
+    } else {
+      EXPECT_EQ(saved, WriteOutcome::kWritten) << "cycle " << i;
+      EXPECT_EQ(readOnly.folder_.Read("Fennow.ini"), writable.folder_.Read("Fennow.ini"))
+          << "cycle " << i;
+    }
+  }
+  EXPECT_EQ(readOnly.Stored().hours, 2);
+  EXPECT_EQ(readOnly.Stored().minutes, 30);
+
+  // Saving works again, so a total edited in the file is taken over by the next cycle.
+  readOnly.folder_.Write("Fennow.ini", test::cases::Section(1, "Day=5\r\n"));
+  readOnly.Run(5000 + 30 * kCycles);
+  EXPECT_EQ(readOnly.Shown().days, 5);
+  EXPECT_EQ(readOnly.Shown().minutes, 30);
+}
+
+// A folder that cannot take the file: every save fails, and the totals go on in memory.
+TEST(RefreshCycleOnAFile, AFolderThatCannotHoldTheFileKeepsTheTotalsInMemory) {
+  test::TestFolder folder;
+  folder.Write("install", "a file where the install folder should be");
+  AccumulationFile file(test::TestFolder::Directory(folder.Path() / "install"));
+  Recorder rec;
+  rec.scanResult = 0x10;
+  rec.selectedCode = 1;
+  SavingsLedger ledger;
+  ledger.SetFirstReadingFlags(true);
+  CurrentDrive current;
+  for (int i = 0; i < 4; ++i) {
+    rec.counterValue = static_cast<std::uint16_t>(5000 + 30 * i);
+    EXPECT_EQ(RunRefreshCycle({rec, rec, file, rec}, ledger, current).saved, WriteOutcome::kFailed);
+  }
+  EXPECT_EQ(rec.shown.accumulated.hours, 1);
+  EXPECT_EQ(rec.shown.accumulated.minutes, 30);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"install"});
+}
+
+// A file that cannot be read while saves still land (taken away before every cycle): the cycle goes
+// on as it always has, on the totals in memory, and each save puts the file back.
+TEST(RefreshCycleOnAFile, AnUnreadableFileWithWorkingSavesBehavesAsBefore) {
+  FileCycles cycles;
+  FileCycles reference;
+  for (int i = 0; i < 4; ++i) {
+    const auto counter = static_cast<std::uint16_t>(5000 + 30 * i);
+    std::filesystem::remove(cycles.path_);
+    EXPECT_EQ(cycles.Run(counter).saved, WriteOutcome::kWritten);
+    reference.Run(counter);
+    ExpectSameRecord(cycles.Shown(), reference.Shown(), i);
+    EXPECT_EQ(cycles.folder_.Read("Fennow.ini"), reference.folder_.Read("Fennow.ini"));
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 namespace fennow {
 
-std::unique_ptr<DriveBus> MakeDriveBus(const std::wstring&) {
+std::unique_ptr<DriveBus> MakeDriveBus(const std::wstring&, HWND) {
   return std::make_unique<Win32DriveBus>();
 }
 

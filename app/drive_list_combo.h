@@ -10,6 +10,7 @@ namespace fennow {
 
 class DriveListCombo final : public win::CComboBox, public DriveList {
  public:
+  void ResetContent() override { win::CComboBox::ResetContent(); }
   void AddString(const std::wstring& text) override { win::CComboBox::AddString(text); }
   void SetCurSel(int index) override { win::CComboBox::SetCurSel(index); }
   int GetCurSel() const override { return win::CComboBox::GetCurSel(); }

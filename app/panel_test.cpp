@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/power_saving_dlg.h"
 #include "app/program.h"
+#include "driveaccess/simulated_bus.h"
 #include "res/panel_layout.h"
 #include "res/resource.h"
 #include "testing/win32/desktop.h"
@@ -90,6 +92,30 @@ class PanelTest : public ::testing::Test {
     return texts;
   }
   void Cycle() { panel_.SendMessage(WM_TIMER, 0); }
+  // Pumps this thread's messages until condition holds; false when it has not within 5 s.
+  static bool PumpUntil(const std::function<bool()>& condition) {
+    for (const DWORD start = ::GetTickCount(); !condition(); Pump(20)) {
+      if (::GetTickCount() - start > 5000) return false;
+    }
+    return true;
+  }
+  std::vector<std::wstring> ListEntries() const {
+    std::vector<std::wstring> entries;
+    const int count = static_cast<int>(::SendMessageW(Item(IDC_DRIVE_LIST), CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      wchar_t text[64] = L"";
+      ::SendMessageW(Item(IDC_DRIVE_LIST), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+      entries.push_back(text);
+    }
+    return entries;
+  }
+  int Selection() const {
+    return static_cast<int>(::SendMessageW(Item(IDC_DRIVE_LIST), CB_GETCURSEL, 0, 0));
+  }
+  // The drive side as FennowSim.exe has it.
+  static const SimulatedDriveBus& Bus() {
+    return static_cast<const SimulatedDriveBus&>(*TheProgram().bus);
+  }
 
   InstallDirectory install_;
   CPowerSavingDlg panel_;
@@ -278,6 +304,16 @@ TEST_F(PanelTest, UpdateDisplayRepaintsTheFiguresAndTheTreeButNotTheRestOfThePan
   panel_.UpdateDisplay(1, entry);  // repaints at once, before returning
   for (int id : repainted) EXPECT_GE(g_paints[Item(id)], 1) << id;
   for (int id : untouched) EXPECT_EQ(g_paints[Item(id)], 0) << id;
+  // The same stage again: the tree, and the logo under its rectangle, are left as they are.
+  ::SetWindowSubclass(Item(IDC_LOGO), CountPaints, 1, 0);
+  g_paints.clear();
+  entry.accumulated.minutes = 101;
+  entry.currentWh = 1.0;
+  panel_.UpdateDisplay(1, entry);
+  for (int id : kFigureIds) EXPECT_GE(g_paints[Item(id)], 1) << id;
+  EXPECT_EQ(g_paints[Item(IDC_GROWTH_PICTURE)], 0);
+  EXPECT_EQ(g_paints[Item(IDC_LOGO)], 0);
+  ::RemoveWindowSubclass(Item(IDC_LOGO), CountPaints, 1);
   for (int id : repainted) ::RemoveWindowSubclass(Item(id), CountPaints, 1);
   for (int id : untouched) ::RemoveWindowSubclass(Item(id), CountPaints, 1);
 }
@@ -329,8 +365,110 @@ TEST_F(PanelTest, WithoutADriveTheMessageShowsOnceAndNoTimerRuns) {
   EXPECT_EQ(::SendMessageW(Item(IDC_DRIVE_LIST), CB_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(Figures(), (std::vector<std::wstring>(4, L"0.00")));
   EXPECT_FALSE(::IsWindowVisible(Item(IDC_GROWTH_PICTURE)));
-  EXPECT_FALSE(TheProgram().ledger[1].firstReading);
+  EXPECT_TRUE(TheProgram().ledger[1].firstReading)
+      << "a later drive's first reading is its baseline";
   EXPECT_TRUE(panel_.IsVisible());
+}
+
+int g_noDriveMessages = 0;
+
+// The first drive of a run that started without one is listed within a second or so, its first
+// reading is its baseline, and from then on the refresh timer runs.
+TEST_F(PanelTest, ARunWithoutADriveGetsItsFirstDriveAndStartsCounting) {
+  g_noDriveMessages = 0;
+  const auto answer = [](HWND, UINT, UINT_PTR, DWORD) {
+    for (HWND box : ThreadDialogs()) {
+      if (win::CWindow(box).GetWindowText() == L"KIVO Fennow") continue;  // the panel
+      ++g_noDriveMessages;
+      ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+  };
+  ThreadTimer answering(50, answer);
+  Start(kNoMakersDrive);
+  Pump(300);
+  ASSERT_EQ(g_noDriveMessages, 1);
+  EXPECT_FALSE(panel_.KillTimer(0));
+
+  install_.Write(L"SimDrives.ini", std::string(kNoMakersDrive) +
+                                       "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\n"
+                                       "Counter=5000\nStep=30\n");
+  ASSERT_TRUE(PumpUntil([&] { return ListEntries() == std::vector<std::wstring>{L"DVD (E:)"}; }));
+  EXPECT_EQ(Selection(), 0);
+  EXPECT_EQ(Figures(), (std::vector<std::wstring>(4, L"0.00"))) << "the baseline, not 5000 min";
+  Cycle();
+  EXPECT_EQ(Figures(), (std::vector<std::wstring>{L"0.56", L"0.34", L"0.56", L"0.34"}));
+  Pump(300);
+  EXPECT_EQ(g_noDriveMessages, 1) << "the message came again";
+  EXPECT_TRUE(panel_.KillTimer(0)) << "no refresh timer";
+  EXPECT_EQ(Bus().openHandles(), 0u);
+}
+
+// Totals that tell the models apart on the panel: code c holds c.25 Wh and c.50 g.
+std::string TotalsOf(const std::vector<int>& codes) {
+  std::string file;
+  for (int code : codes) {
+    file += "[Accumulative Data" + std::to_string(code) +
+            "]\r\nPower Saving=" + std::to_string(code * 100 + 25) +
+            "\r\nReduce CO2=" + std::to_string(code * 100 + 50) +
+            "\r\nDay=0\r\nHour=0\r\nMinute=0\r\n";
+  }
+  return file;
+}
+
+std::vector<std::wstring> FiguresOfCode(int code) {
+  return {L"0.00", L"0.00", std::to_wstring(code) + L".25", std::to_wstring(code) + L".50"};
+}
+
+std::string Kivo(char letter, const char* product) {
+  return std::string("[") + letter + "]\nType=cdrom\nVendor=KIVO\nProduct=" + product +
+         "\nCounter=700\n";
+}
+
+TEST_F(PanelTest, TheDriveListFollowsDrivesThatComeAndGoAndEachEntryShowsItsOwnDrive) {
+  install_.Write(L"Fennow.ini", TotalsOf({1, 88, 136}));
+  const std::string d = Kivo('D', "QOR-T407H7");  // DVD, code 1 when first
+  const std::string f = Kivo('F', "PK-71N4KV");   // BD, code 136
+  const std::string g = Kivo('G', "MTX-57N4KV");  // MTX, code 88
+  Start(d + f);
+  using Entries = std::vector<std::wstring>;
+  struct Step {
+    const char* what;
+    std::string file;  // SimDrives.ini from now on; empty: unchanged
+    int pick;          // the entry the user picks; -1: none
+    Entries entries;
+    int selected;
+    int code;  // whose totals the panel shows
+  } steps[] = {
+      {"at start", "", -1, {L"DVD (D:)", L"BD (F:)"}, 0, 1},
+      {"G: added", d + f + g, -1, {L"DVD (D:)", L"BD (F:)", L"MTX (G:)"}, 0, 1},
+      {"F: picked", "", 1, {L"DVD (D:)", L"BD (F:)", L"MTX (G:)"}, 1, 136},
+      {"D: removed", f + g, -1, {L"BD (F:)", L"MTX (G:)"}, 0, 136},
+      {"another model on F:", Kivo('F', "QOR-T407H7") + g, -1, {L"DVD (F:)", L"MTX (G:)"}, 0, 1},
+      {"the selected F: removed", g, -1, {L"MTX (G:)"}, 0, 88},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (!step.file.empty()) {
+      install_.Write(L"SimDrives.ini", step.file);
+      EXPECT_TRUE(PumpUntil([&] { return ListEntries() == step.entries; }));
+    }
+    if (step.pick >= 0) {
+      ::SendMessageW(Item(IDC_DRIVE_LIST), CB_SETCURSEL, step.pick, 0);
+      panel_.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DRIVE_LIST, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(Item(IDC_DRIVE_LIST)));
+    }
+    EXPECT_EQ(ListEntries(), step.entries);
+    EXPECT_EQ(Selection(), step.selected);
+    EXPECT_EQ(Figures(), FiguresOfCode(step.code));
+    EXPECT_EQ(Bus().openHandles(), 0u);
+    EXPECT_EQ(Bus().strayCloses(), 0);
+    EXPECT_EQ(Bus().opens(), Bus().closes());
+  }
+  const std::string totals = install_.Read(L"Fennow.ini");
+  for (int code : {1, 88, 136}) {
+    const std::string single = TotalsOf({code});
+    EXPECT_NE(totals.find(single), std::string::npos) << "the totals of code " << code << " moved";
+  }
 }
 
 // The text of each tool, by the window it belongs to, over all tooltips of this thread.

@@ -1,5 +1,7 @@
 #include "app/power_saving_dlg.h"
 
+#include <dbt.h>
+
 #include <algorithm>
 
 #include "app/about_dlg.h"
@@ -17,6 +19,7 @@ namespace {
 
 constexpr UINT_PTR kRefreshTimer = 0;
 constexpr UINT kRefreshMilliseconds = 1'800'000;  // 30 minutes
+constexpr DWORD kTaskbarPatienceMilliseconds = 60'000;
 constexpr COLORREF kButtonKey = RGB(255, 0, 255);
 constexpr COLORREF kFigureColour = RGB(0, 0, 255);
 
@@ -83,23 +86,29 @@ BOOL CPowerSavingDlg::OnInitDialog() {
   SetUpButtons();
   SetUpPicturesAndFields();
 
-  if (!trayIcon_.Add(hwnd_, icon_)) {
+  if (!trayIcon_.AddWhenTaskbarReady(hwnd_, icon_, kTaskbarPatienceMilliseconds)) {
     MessageBox(L"Unable to Set Tary Icon", TheApp().AppTitle(), MB_OK);
     // Nothing more to set up: the panel is gone and the program ends.
     DestroyWindow();
     return TRUE;
   }
 
-  program.ConnectDrives(installDirectory_);
+  program.ConnectDrives(installDirectory_, hwnd_);
+  drivesConnected_ = true;
   RunRefreshCycle();
   if (program.current.modelCode != 0) {
-    SetTimer(kRefreshTimer, kRefreshMilliseconds);
+    StartRefreshTimer();
   } else {
-    // Without a drive the list stays empty, so no cycle can run again: no timer.
-    program.ledger.SetFirstReadingFlags(false);
+    // No timer until a drive comes. Nothing has been read, so the first-reading flags stay set:
+    // a drive that comes later has its first reading taken as its baseline, not as savings.
     AppMessageBox(texts_.noDriveMessage, MB_OK | MB_ICONEXCLAMATION);
   }
   return TRUE;
+}
+
+void CPowerSavingDlg::StartRefreshTimer() {
+  SetTimer(kRefreshTimer, kRefreshMilliseconds);
+  refreshTimerRunning_ = true;
 }
 
 void CPowerSavingDlg::AppendAboutToSystemMenu() {
@@ -207,26 +216,44 @@ void CPowerSavingDlg::UpdateDisplay(std::int32_t, const LedgerEntry& entry) {
     f.field.SetText(FormatFigure(f.value));
     InvalidateRect(&f.place, true);
   }
-  SetGrowthPicture(entry.accumulated);
-  InvalidateRect(&growthRect_, true);
+  // The growth rectangle overlaps the logo: left alone, it keeps the logo and the tree from being
+  // painted again for nothing.
+  if (SetGrowthPicture(entry.accumulated)) InvalidateRect(&growthRect_, true);
   UpdateWindow();
 }
 
-void CPowerSavingDlg::SetGrowthPicture(const AccumulationRecord& record) {
+bool CPowerSavingDlg::SetGrowthPicture(const AccumulationRecord& record) {
   const int stage = GrowthStage(record);
+  if (stage == growthStage_) return false;
+  growthStage_ = stage;
   // Shown and hidden with no repaint between: the picture is seen exactly when it has a stage.
   growthPicture_.ShowWindow(SW_SHOW);
   if (stage == 0) {
     growthPicture_.ShowWindow(SW_HIDE);
-    return;
+    return true;
   }
   growthPicture_.SetBitmap(TheProgram().bitmaps.GrowthStage(stage));
+  return true;
 }
 
 void CPowerSavingDlg::RunRefreshCycle() {
   Program& program = TheProgram();
-  ::fennow::RunRefreshCycle({*program.drives, *program.counter, *program.store, *this},
-                            program.ledger, program.current);
+  const CycleResult result = ::fennow::RunRefreshCycle(
+      {*program.drives, *program.counter, *program.store, *this}, program.ledger, program.current);
+  ShowSaveOutcome(result.saved);
+}
+
+// The user hears of failing saves once, when they begin; the tooltip tells until one lands.
+void CPowerSavingDlg::ShowSaveOutcome(WriteOutcome saved) {
+  const bool failing = saved != WriteOutcome::kWritten;
+  if (failing == saveFailing_) return;
+  saveFailing_ = failing;
+  if (failing) {
+    const SaveWarning warning = SaveWarningFor(texts_, saved);
+    trayIcon_.Warn(warning.title, warning.text);
+  } else {
+    trayIcon_.EndWarning();
+  }
 }
 
 INT_PTR CPowerSavingDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -256,6 +283,10 @@ INT_PTR CPowerSavingDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_TRAY_NOTIFY:
       OnTrayNotify(wparam, lparam);
       SetMessageResult(0);
+      return TRUE;
+    case WM_DEVICECHANGE:
+      OnDeviceChange(wparam, lparam);
+      SetMessageResult(TRUE);
       return TRUE;
   }
   if (trayIcon_.OnTaskbarCreated(msg)) return TRUE;
@@ -323,6 +354,18 @@ void CPowerSavingDlg::OnDestroy() {
 }
 
 void CPowerSavingDlg::OnDriveListSelChange() { RunRefreshCycle(); }
+
+// A volume came or went: the list follows at once, and the first drive of a run that started
+// without one starts the counting. One that comes while the panel is still being set up (the tray
+// icon's call lets sent messages in) is found by the first cycle.
+void CPowerSavingDlg::OnDeviceChange(WPARAM event, LPARAM data) {
+  if (!drivesConnected_) return;
+  if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) return;
+  const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+  if (header == nullptr || header->dbch_devicetype != DBT_DEVTYP_VOLUME) return;
+  RunRefreshCycle();
+  if (!refreshTimerRunning_ && TheProgram().current.modelCode != 0) StartRefreshTimer();
+}
 
 void CPowerSavingDlg::OnMinimize() {
   ShowWindow(SW_MINIMIZE);

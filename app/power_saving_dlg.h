@@ -38,6 +38,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   bool OnPaint();
   void OnDestroy();
   void OnDriveListSelChange();
+  void OnDeviceChange(WPARAM event, LPARAM data);
   void OnMinimize();
   void OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);
 
@@ -47,8 +48,11 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   void ShowBackground();
   void SetUpButtons();
   void SetUpPicturesAndFields();
-  void SetGrowthPicture(const AccumulationRecord& record);
+  void StartRefreshTimer();
+  // Whether the picture changed.
+  bool SetGrowthPicture(const AccumulationRecord& record);
   void ShowAboutBox();
+  void ShowSaveOutcome(WriteOutcome saved);
 
   // Controls, in the order of binding.
   win::CStatic growthPicture_;
@@ -67,6 +71,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   COLORREF transparencyKey_;
   std::wstring installDirectory_;
   LanguageTexts texts_;
+  bool saveFailing_ = false;  // since the last save that landed
   // Pictures loaded from files beside the program; the built-in ones belong to the bitmap set.
   HBITMAP skinFile_ = nullptr;
   HBITMAP logoFile_ = nullptr;
@@ -77,6 +82,10 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   RECT accPowerSavingRect_{};
   RECT accReduceCo2Rect_{};
   RECT growthRect_{};
+
+  int growthStage_ = -1;  // shown by the growth picture; none before the first update
+  bool drivesConnected_ = false;
+  bool refreshTimerRunning_ = false;
 };
 
 }  // namespace fennow

@@ -9,9 +9,9 @@ Program& TheProgram() {
   return program;
 }
 
-void Program::ConnectDrives(const std::wstring& installDirectory) {
+void Program::ConnectDrives(const std::wstring& installDirectory, HWND panel) {
   store = std::make_unique<AccumulationFile>(installDirectory);
-  bus = MakeDriveBus(installDirectory);
+  bus = MakeDriveBus(installDirectory, panel);
   drives = std::make_unique<DriveScanner>(*bus, *driveList, ledger);
   counter = std::make_unique<BusCounterReader>(*bus);
 }

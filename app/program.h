@@ -3,6 +3,8 @@
 // (bus, scanner with its slot table, counter reader, accumulation store), the bitmap set and the
 // about box's texts. Touched by the user-interface thread alone.
 
+#include <windows.h>
+
 #include <memory>
 #include <string>
 
@@ -33,14 +35,16 @@ struct Program {
   std::unique_ptr<CounterReader> counter;
   std::unique_ptr<AccumulationStore> store;
 
-  // Connects the drive side for the install directory (it ends in a backslash).
-  void ConnectDrives(const std::wstring& installDirectory);
+  // Connects the drive side for the install directory (it ends in a backslash) and the panel.
+  void ConnectDrives(const std::wstring& installDirectory, HWND panel);
 };
 
 Program& TheProgram();
 
 // The drive bus of this program, chosen at link time: the Windows drives in Fennow.exe, the
-// drives described in the install directory's SimDrives.ini in FennowSim.exe.
-std::unique_ptr<DriveBus> MakeDriveBus(const std::wstring& installDirectory);
+// drives described in the install directory's SimDrives.ini in FennowSim.exe. Either way the panel
+// hears of drives that come and go through WM_DEVICECHANGE: from the system, or from the
+// simulated bus as the file changes.
+std::unique_ptr<DriveBus> MakeDriveBus(const std::wstring& installDirectory, HWND panel);
 
 }  // namespace fennow

@@ -2,6 +2,9 @@
 // through their windows: single instance, the no-drive message, the demonstration drives.
 
 #include <gtest/gtest.h>
+#include <windows.h>
+// dbt.h needs windows.h before it.
+#include <dbt.h>
 
 #include <string>
 #include <vector>
@@ -203,6 +206,40 @@ TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
   EXPECT_TRUE(fennow.Running());
 }
 
+// The system tells every top-level window of a volume that comes or goes; each such notice runs
+// one refresh cycle, which rewrites the accumulation file even without a drive.
+TEST_F(ProgramTest, FennowRunsACycleWhenTheSystemTellsOfAVolumeComingOrGoing) {
+  Process fennow(product_);
+  HWND box = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(fennow, L"Fennow")) != nullptr; }));
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow, L"Fennow")) != nullptr; }));
+  const std::wstring file = install_.Directory() + L"Fennow.ini";
+  ASSERT_TRUE(
+      Eventually([&] { return ::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; }));
+
+  struct Notice {
+    WPARAM event;
+    DWORD deviceType;
+    bool cycle;
+  } notices[] = {
+      {DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, true},
+      {DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, true},
+      {DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT, false},
+      {DBT_DEVICEQUERYREMOVE, DBT_DEVTYP_VOLUME, false},
+  };
+  for (const Notice& n : notices) {
+    SCOPED_TRACE(testing::Message() << n.event << " " << n.deviceType);
+    ::DeleteFileW(file.c_str());
+    ASSERT_EQ(::GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    DEV_BROADCAST_VOLUME volume{sizeof volume, n.deviceType, 0, 1u << ('D' - 'A'), 0};
+    ::SendMessageW(panel, WM_DEVICECHANGE, n.event, reinterpret_cast<LPARAM>(&volume));
+    EXPECT_EQ(::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES, n.cycle);
+  }
+  EXPECT_EQ(MessageBoxOf(fennow, L"Fennow"), nullptr) << "the no-drive message came again";
+}
+
 TEST_F(ProgramTest, FennowSimListsTheMakersDrivesAndItsFiguresFollowTheirCounters) {
   Process sim(simulated_);
   HWND panel = nullptr;
@@ -227,6 +264,33 @@ TEST_F(ProgramTest, FennowSimListsTheMakersDrivesAndItsFiguresFollowTheirCounter
                 .find("[Accumulative Data1]\r\nPower Saving=372\r\nReduce CO2=229\r\n"
                       "Day=0\r\nHour=3\r\nMinute=20\r\n"),
             std::string::npos);
+}
+
+TEST_F(ProgramTest, FennowSimStartedWithoutDrivesListsThemAsTheyComeAndGo) {
+  install_.Write(L"SimDrives.ini", "");
+  Process sim(simulated_);
+  HWND box = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(sim, L"FennowSim")) != nullptr; }));
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim, L"FennowSim")) != nullptr; }));
+  HWND list = ::GetDlgItem(panel, IDC_DRIVE_LIST);
+
+  install_.Write(L"SimDrives.ini",
+                 "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\nStep=30\n");
+  EXPECT_TRUE(Eventually([&] { return ::SendMessageW(list, CB_GETCOUNT, 0, 0) == 1; }));
+  EXPECT_EQ(::SendMessageW(list, CB_GETCURSEL, 0, 0), 0);
+  using Row = std::vector<std::wstring>;
+  ChangeSelection(panel);
+  EXPECT_TRUE(Eventually([&] {
+    return Figures(panel) == Row{L"0.56", L"0.34", L"0.56", L"0.34"};
+  })) << "its first reading was the baseline, the next one counts 30 minutes";
+
+  install_.Write(L"SimDrives.ini", "[E]\nType=none\n");
+  EXPECT_TRUE(Eventually([&] { return ::SendMessageW(list, CB_GETCOUNT, 0, 0) == 0; }));
+  EXPECT_TRUE(Eventually([&] { return Figures(panel) == Row(4, L"0.00"); }));
+  EXPECT_EQ(MessageBoxOf(sim, L"FennowSim"), nullptr) << "the no-drive message came again";
+  EXPECT_TRUE(sim.Running());
 }
 
 TEST_F(ProgramTest, FennowSimStartsWithTheTotalsOfItsFileAndTheirTree) {

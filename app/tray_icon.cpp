@@ -1,7 +1,7 @@
 #include "app/tray_icon.h"
 
-#include <cwchar>
-#include <iterator>
+#include <algorithm>
+#include <string_view>
 
 #include "res/resource.h"
 
@@ -18,9 +18,19 @@ static_assert(sizeof(NOTIFYICONDATAW) == 956);
 constexpr wchar_t kTip[] = L"KIVO Fennow";
 static_assert(sizeof(kTip) <= sizeof(NOTIFYICONDATAW::szTip));
 
+constexpr ULONGLONG kRetryMilliseconds = 1000;
+
+// Copies as much of text as fits with its terminator.
+template <std::size_t N>
+void CopyCut(wchar_t (&field)[N], std::wstring_view text) {
+  const std::size_t n = text.copy(field, N - 1);
+  field[n] = L'\0';
+}
+
 }  // namespace
 
-TrayIcon::TrayIcon() : taskbarCreated_(::RegisterWindowMessageW(L"TaskbarCreated")) {}
+TrayIcon::TrayIcon(ShellNotify notify)
+    : notify_(notify), taskbarCreated_(::RegisterWindowMessageW(L"TaskbarCreated")) {}
 
 bool TrayIcon::Add(HWND owner, HICON icon) {
   record_ = {};
@@ -30,24 +40,65 @@ bool TrayIcon::Add(HWND owner, HICON icon) {
   record_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   record_.uCallbackMessage = WM_TRAY_NOTIFY;
   record_.hIcon = icon;
-  std::wmemcpy(record_.szTip, kTip, std::size(kTip));
+  CopyCut(record_.szTip, kTip);
   // The program runs elevated; without this the shell's broadcast from a lower integrity level
   // never reaches the window.
   ::ChangeWindowMessageFilterEx(owner, taskbarCreated_, MSGFLT_ALLOW, nullptr);
-  inTray_ = ::Shell_NotifyIconW(NIM_ADD, &record_) != FALSE;
+  inTray_ = notify_(NIM_ADD, &record_) != FALSE;
   return inTray_;
+}
+
+bool TrayIcon::AddWhenTaskbarReady(HWND owner, HICON icon, DWORD patience) {
+  if (Add(owner, icon)) return true;
+  const ULONGLONG deadline = ::GetTickCount64() + patience;
+  for (ULONGLONG now = ::GetTickCount64(); now < deadline; now = ::GetTickCount64()) {
+    const auto wait = static_cast<DWORD>(std::min(deadline - now, kRetryMilliseconds));
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+      }
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    inTray_ = notify_(NIM_ADD, &record_) != FALSE;
+    if (inTray_) return true;
+  }
+  return false;
 }
 
 void TrayIcon::Delete() {
   if (!inTray_) return;
-  ::Shell_NotifyIconW(NIM_DELETE, &record_);
+  notify_(NIM_DELETE, &record_);
   inTray_ = false;
 }
 
 bool TrayIcon::OnTaskbarCreated(UINT msg) {
   if (msg != taskbarCreated_) return false;
-  if (inTray_) ::Shell_NotifyIconW(NIM_ADD, &record_);
+  if (inTray_) notify_(NIM_ADD, &record_);
   return true;
+}
+
+void TrayIcon::Warn(const std::wstring& title, const std::wstring& text) {
+  CopyCut(record_.szTip, kTip + (L"\n" + title));
+  if (!inTray_) return;
+  // The balloon goes with this one change; a record added again later shows none.
+  NOTIFYICONDATAW warning = record_;
+  warning.uFlags = NIF_TIP | NIF_INFO;
+  CopyCut(warning.szInfoTitle, title);
+  CopyCut(warning.szInfo, text);
+  warning.dwInfoFlags = NIIF_WARNING;
+  notify_(NIM_MODIFY, &warning);
+}
+
+void TrayIcon::EndWarning() {
+  CopyCut(record_.szTip, kTip);
+  if (!inTray_) return;
+  NOTIFYICONDATAW tip = record_;
+  tip.uFlags = NIF_TIP;
+  notify_(NIM_MODIFY, &tip);
 }
 
 }  // namespace fennow

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "app/power_saving_dlg.h"
 #include "app/program.h"
+#include "res/panel_layout.h"
 #include "res/resource.h"
 #include "testing/win32/desktop.h"
 #include "testing/win32/tray.h"
@@ -69,29 +71,59 @@ std::vector<HWND> Children(HWND parent, const wchar_t* className) {
   return found;
 }
 
+// The tooltips on screen, balloons aside.
+std::vector<HWND> Tooltips() {
+  std::vector<HWND> tips = Children(nullptr, L"tooltips_class32");
+  std::erase_if(tips,
+                [](HWND t) { return (::GetWindowLongPtrW(t, GWL_STYLE) & TTS_BALLOON) != 0; });
+  return tips;
+}
+
+// A point of the icon that no balloon covers: a balloon points at the icon's centre.
+POINT FreePointOf(HWND icon) {
+  RECT r;
+  ::GetWindowRect(icon, &r);
+  const POINT corners[] = {{r.left + 2, r.top + 2},
+                           {r.right - 3, r.top + 2},
+                           {r.left + 2, r.bottom - 3},
+                           {r.right - 3, r.bottom - 3}};
+  for (const POINT& p : corners) {
+    bool covered = false;
+    for (HWND balloon : test::Balloons()) {
+      RECT b;
+      ::GetWindowRect(balloon, &b);
+      covered = covered || ::PtInRect(&b, p);
+    }
+    if (!covered) return p;
+  }
+  return Centre(r);
+}
+
 // The tooltip that Wine's tray shows while the pointer rests on the icon.
 std::wstring TooltipOf(HWND icon) {
-  const POINT at = Centre(icon);
+  const POINT at = FreePointOf(icon);
   std::wstring tip;
   ::SetCursorPos(at.x - 1, at.y - 1);
   ::Sleep(50);
   ::SetCursorPos(at.x, at.y);
   Eventually(
       [&] {
-        for (HWND t : Children(nullptr, L"tooltips_class32")) tip = TextOf(t);
+        for (HWND t : Tooltips()) tip = TextOf(t);
         return !tip.empty();
       },
       3000);
   ::SetCursorPos(kAway.x, kAway.y);
-  Eventually([] { return Children(nullptr, L"tooltips_class32").empty(); }, 3000);
+  Eventually([] { return Tooltips().empty(); }, 3000);
   return tip;
 }
 
-// The icon in Wine's tray whose tooltip is ours.
-HWND OurTrayIcon() {
+constexpr wchar_t kTip[] = L"KIVO Fennow";
+
+// The icon in Wine's tray with that tooltip.
+HWND OurTrayIcon(const std::wstring& tip = kTip) {
   HWND tray = ::FindWindowW(L"__winex11_standalone_tray", nullptr);
   for (HWND icon : Children(tray, L"__winex11_tray_icon")) {
-    if (TooltipOf(icon) == L"KIVO Fennow") return icon;
+    if (TooltipOf(icon) == tip) return icon;
   }
   return nullptr;
 }
@@ -325,8 +357,8 @@ TEST_F(TrayProgramTest, LivesInTheTrayInTheLanguageOfTheFileAndEndsWithExitWhile
     EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) && !::IsIconic(panel); }));
     RECT r;
     ::GetWindowRect(panel, &r);
-    EXPECT_EQ(r.left, 1620);
-    EXPECT_EQ(r.top, 359);
+    EXPECT_EQ(r.left, ::GetSystemMetrics(SM_CXSCREEN) - panel::kFromScreenRight);
+    EXPECT_EQ(r.top, ::GetSystemMetrics(SM_CYSCREEN) / 2 - panel::kAboveScreenMiddle);
     ::SetCursorPos(kAway.x, kAway.y);
 
     // The menu, opened while the panel is hidden, in the file's language; the panel stays hidden.
@@ -436,6 +468,68 @@ TEST_F(TrayProgramTest, TheSystemCloseCommandRemovesTheIcon) {
     EXPECT_TRUE(g_watch.destroyed);
     EXPECT_FALSE(g_watch.iconAtDestroy) << "the icon outlived its window";
   }
+}
+
+// While the accumulation file is read-only the totals go on in memory. The user is warned once
+// per run of failed saves, in a balloon that stays the one balloon through the cycles that follow
+// (another request would replace it), and the tooltip says so until a save lands.
+TEST_F(TrayProgramTest, FailingSavesAreToldOnceAndTheirTotalsSavedLater) {
+  static std::wstring file;
+  file = dir_ + L"Fennow.ini";
+  install_.Write(subfolder_ + L"SimDrives.ini",
+                 "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\n"
+                 "Counter=5000,5030,5060,5090,5120,5150\n");
+  install_.Write(subfolder_ + L"Fennow.ini", "");
+  ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+
+  Run([](TrayProgramTest& t) {
+    HWND panel = t.StartedPanel();
+    ASSERT_NE(panel, nullptr);
+    auto cycle = [&] { ::SendMessageW(panel, WM_TIMER, 0, 0); };
+    auto accumulatedWh = [&] { return TextOf(::GetDlgItem(panel, IDC_ACC_POWER_SAVING)); };
+
+    // The first cycle's save failed: the language file has no texts for it, so they are English.
+    std::vector<HWND> balloons;
+    ASSERT_TRUE(Eventually([&] { return !(balloons = test::Balloons()).empty(); })) << "no balloon";
+    ASSERT_EQ(balloons.size(), 1u);
+    const HWND first = balloons[0];
+    EXPECT_EQ(TextOf(first),
+              L"Fennow.ini is read-only.\n"
+              L"Counting goes on; the totals are saved once the file can be written.");
+    for (int i = 0; i < 3; ++i) {
+      cycle();
+      EXPECT_TRUE(::IsWindow(first)) << "cycle " << i + 2 << " warned again";
+      EXPECT_EQ(test::Balloons(), std::vector<HWND>{first});
+    }
+    EXPECT_EQ(accumulatedWh(), L"1.67");  // 90 minutes, none of them lost
+    EXPECT_NE(OurTrayIcon(std::wstring(kTip) + L"\nThe totals cannot be saved"), nullptr)
+        << "the tooltip does not tell";
+
+    // Writable again: the next save holds every minute, and the tooltip is back to normal.
+    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL));
+    cycle();
+    std::wstring wh = accumulatedWh();
+    std::erase(wh, L'.');
+    const std::string stored = t.install_.Read(t.subfolder_ + L"Fennow.ini");
+    EXPECT_NE(stored.find("[Accumulative Data1]\r\nPower Saving=" +
+                          std::string(wh.begin(), wh.end()) + "\r\nReduce CO2="),
+              std::string::npos);
+    EXPECT_NE(stored.find("\r\nDay=0\r\nHour=2\r\nMinute=0\r\n[Accumulative Data2]"),
+              std::string::npos);
+    EXPECT_NE(OurTrayIcon(), nullptr) << "the tooltip still warns";
+
+    // A new run of failures gets its own warning.
+    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    cycle();
+    EXPECT_TRUE(Eventually([&] {
+      balloons = test::Balloons();
+      return balloons.size() == 1 && balloons[0] != first;
+    })) << "no second warning";
+
+    ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
+    EXPECT_TRUE(Eventually([&] { return !::IsWindow(panel); }));
+  });
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
 #include "res/resource.h"
+#include "testing/win32/desktop.h"
 
 namespace fennow {
 namespace {
@@ -116,6 +119,103 @@ TEST(TrayIcon, ComesBackWhenTheTaskbarIsCreatedAgainButNotAfterDelete) {
   tray.Delete();
   EXPECT_TRUE(tray.OnTaskbarCreated(taskbarCreated));
   EXPECT_FALSE(InTray(owner));
+}
+
+// A shell without a taskbar until the test brings one up; it keeps the icons it was given.
+struct LateShell {
+  static inline std::atomic<bool> taskbarUp = false;
+  static inline int adds = 0;
+  static inline std::vector<NOTIFYICONDATAW> added;
+  static BOOL WINAPI Notify(DWORD message, PNOTIFYICONDATAW record) {
+    if (message != NIM_ADD) return TRUE;
+    ++adds;
+    if (!taskbarUp) return FALSE;
+    added.push_back(*record);
+    return TRUE;
+  }
+  LateShell() {
+    taskbarUp = false;
+    adds = 0;
+    added.clear();
+  }
+};
+
+TEST(TrayIcon, AtStartWaitsForATaskbarThatComesLate) {
+  LateShell shell;
+  OwnerWindow owner;
+  TrayIcon tray(LateShell::Notify);
+  const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+  std::thread shellStarts([&] {
+    ::Sleep(300);
+    LateShell::taskbarUp = true;
+    ::PostMessageW(owner, taskbarCreated, 0, 0);
+  });
+  const bool added = tray.AddWhenTaskbarReady(owner, ::LoadIconW(nullptr, IDI_APPLICATION), 30'000);
+  shellStarts.join();
+  ASSERT_TRUE(added);
+  EXPECT_GE(LateShell::adds, 2);
+  ASSERT_EQ(LateShell::added.size(), 1u);
+  EXPECT_EQ(LateShell::added[0].hWnd, owner);
+  EXPECT_EQ(LateShell::added[0].uID, 1u);
+  EXPECT_STREQ(LateShell::added[0].szTip, L"KIVO Fennow");
+}
+
+TEST(TrayIcon, GivesUpWhenNoTaskbarComesAndHandlesMessagesMeanwhile) {
+  LateShell shell;
+  OwnerWindow owner;
+  TrayIcon tray(LateShell::Notify);
+  ::PostMessageW(owner, WM_COMMAND, IDM_ABOUT, 0);
+  EXPECT_FALSE(tray.AddWhenTaskbarReady(owner, ::LoadIconW(nullptr, IDI_APPLICATION), 1200));
+  EXPECT_GE(LateShell::adds, 2) << "it never tried again";
+  EXPECT_EQ(owner.commands, std::vector<WORD>{IDM_ABOUT}) << "messages waited meanwhile";
+  // Never in the tray, so a new taskbar does not bring it.
+  EXPECT_TRUE(tray.OnTaskbarCreated(::RegisterWindowMessageW(L"TaskbarCreated")));
+  EXPECT_EQ(LateShell::added.size(), 0u);
+}
+
+TEST(TrayIcon, AWarningShowsABalloonAndStaysInTheTooltipUntilItEnds) {
+  OwnerWindow owner;
+  TrayIcon tray;
+  ASSERT_TRUE(tray.Add(owner, ::LoadIconW(nullptr, IDI_APPLICATION)));
+  ASSERT_TRUE(test::Balloons().empty());
+
+  tray.Warn(L"Not saved", L"Read-only.\nCounting goes on.");
+  std::vector<HWND> balloons;
+  ASSERT_TRUE(test::Eventually([&] { return !(balloons = test::Balloons()).empty(); }, 5000))
+      << "no balloon";
+  EXPECT_EQ(balloons.size(), 1u);
+  EXPECT_EQ(test::TextOf(balloons[0]), L"Read-only.\nCounting goes on.");
+  EXPECT_STREQ(tray.Record().szTip, L"KIVO Fennow\nNot saved");
+  EXPECT_EQ(tray.Record().uFlags, 7u);  // the balloon is no part of the record
+
+  // A new taskbar brings the icon back with the warning in its tooltip, and no second balloon.
+  NOTIFYICONDATAW lost = tray.Record();
+  ::Shell_NotifyIconW(NIM_DELETE, &lost);
+  tray.OnTaskbarCreated(::RegisterWindowMessageW(L"TaskbarCreated"));
+  EXPECT_TRUE(InTray(owner));
+  EXPECT_STREQ(tray.Record().szTip, L"KIVO Fennow\nNot saved");
+
+  tray.EndWarning();
+  EXPECT_STREQ(tray.Record().szTip, L"KIVO Fennow");
+  EXPECT_TRUE(InTray(owner));
+  tray.Delete();
+  EXPECT_TRUE(test::Eventually([] { return test::Balloons().empty(); }, 5000));
+}
+
+// Texts from a language file may be of any length: they are cut to the record's fields.
+TEST(TrayIcon, AWarningTooLongForTheRecordIsCut) {
+  OwnerWindow owner;
+  TrayIcon tray;
+  ASSERT_TRUE(tray.Add(owner, ::LoadIconW(nullptr, IDI_APPLICATION)));
+  tray.Warn(std::wstring(1000, L't'), std::wstring(1000, L'x'));
+  const std::wstring tip = tray.Record().szTip;
+  EXPECT_EQ(tip.size(), std::size(tray.Record().szTip) - 1);
+  EXPECT_EQ(tip, L"KIVO Fennow\n" + std::wstring(tip.size() - 12, L't'));
+  std::vector<HWND> balloons;
+  ASSERT_TRUE(test::Eventually([&] { return !(balloons = test::Balloons()).empty(); }, 5000));
+  EXPECT_EQ(test::TextOf(balloons[0]), std::wstring(255, L'x'));
+  tray.Delete();
+  EXPECT_TRUE(test::Eventually([] { return test::Balloons().empty(); }, 5000));
 }
 
 TEST(TrayRequest, OnlyIconOneAndThreeMouseMessagesAskForAnything) {

@@ -81,8 +81,8 @@ class TimedStore final : public AccumulationStore {
   void LoadAccumulation(SavingsLedger& ledger) override {
     Timed(steps_.load, [&] { inner_.LoadAccumulation(ledger); });
   }
-  void SaveAccumulation(const SavingsLedger& ledger) override {
-    Timed(steps_.save, [&] { inner_.SaveAccumulation(ledger); });
+  WriteOutcome SaveAccumulation(const SavingsLedger& ledger) override {
+    return Timed(steps_.save, [&] { return inner_.SaveAccumulation(ledger); });
   }
 
  private:

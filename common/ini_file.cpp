@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "common/text.h"
+
 namespace fennow {
 namespace {
 
@@ -10,14 +12,6 @@ constexpr char kBeyondAscii = '\x80';
 
 // GetPrivateProfileIntW reads the value into a buffer of 30 characters before converting it.
 constexpr std::size_t kIntBuffer = 30;
-
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // The profile functions compare names and values as C strings: a NUL ends them. Names and values
 // are short: a plain loop beats a call into the C library.

@@ -18,7 +18,7 @@ constexpr const char* kFixture =
     "[E]\nType=cdrom\nVendor=OTHER\nProduct=DVD-RW 9000\nCounter=1\n"
     "[F]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=300,65535\n"
     "[G]\nType=fixed\nVendor=KIVO\nProduct=MTX-57N4KV\n"
-    "[H]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=1200,sense:06/28/00,1260\n"
+    "[H]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=1200,sense:06/28/00,status:18,1260\n"
     "[J]\nType=cdrom\nOpen=fail\nVendor=KIVO\nProduct=QOR-T407H7\n";
 
 TEST(DriveCycle, FindsTheFixtureDrivesReadsTheirCountersAndClosesEveryHandle) {
@@ -70,6 +70,8 @@ TEST(DriveCycle, FindsTheFixtureDrivesReadsTheirCountersAndClosesEveryHandle) {
   EXPECT_EQ(ledger[1].lastCounter, 1200);
   cycle(-1);  // unit attention: nothing changes
   EXPECT_EQ(ledger[1].lastCounter, 1200);
+  cycle(-1);  // reservation conflict, no sense data: nothing changes either
+  EXPECT_EQ(ledger[1].lastCounter, 1200);
   cycle(-1);
   EXPECT_EQ(ledger[1].lastCounter, 1260);
   EXPECT_EQ(ledger[1].accumulated.hours, 1);
@@ -78,7 +80,7 @@ TEST(DriveCycle, FindsTheFixtureDrivesReadsTheirCountersAndClosesEveryHandle) {
   EXPECT_EQ(ledger[88].lastCounter, 5060) << "D: goes on where it stood";
   EXPECT_EQ(ledger[88].accumulated.hours, 1);
 
-  EXPECT_EQ(display.codes, (std::vector<std::int32_t>{88, 88, 89, 89, 1, 1, 1, 88}));
+  EXPECT_EQ(display.codes, (std::vector<std::int32_t>{88, 88, 89, 89, 1, 1, 1, 1, 88}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The panel's drop-down list of drives, as the scan and the selection see it: entry k stands for
-// slot k of the scan that filled it.
+// slot k.
 
 #include <string>
 
@@ -9,6 +9,7 @@ namespace fennow {
 class DriveList {
  public:
   virtual ~DriveList() = default;
+  virtual void ResetContent() = 0;
   virtual void AddString(const std::wstring& text) = 0;
   virtual void SetCurSel(int index) = 0;
   // The selected entry, or -1 when nothing is selected.

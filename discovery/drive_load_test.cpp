@@ -102,11 +102,12 @@ const Scenario kScenarios[] = {
      // through would have given 5090, and then 5060 would have been a jump back).
      {{88, {0, 1, 0, 0.15, 0.09}}, {1, {}}},
      {L"MTX (D:)", L"DVD (E:)"}},
-    {"a listed drive is gone: its entry selects an empty slot",
-     {{kDE.c_str()}, {kE.c_str(), 1}, {nullptr, 1}},
+    {"a listed drive is gone: the list follows and E:, picked, stays selected",
+     {{kDE.c_str()}, {kE.c_str(), 1}, {nullptr}},
      2 + 1 + 1,
-     {{88, {}}, {1, {}}},
-     {L"MTX (D:)", L"DVD (E:)"}},
+     // E: reads 100, then 160: 60 minutes at 1.115 W.
+     {{88, {}}, {1, {0, 1, 0, 1.11, 0.68}}},
+     {L"DVD (E:)"}},
     {"every command fails",
      {{kFailing.c_str()}, {nullptr}, {nullptr, 1}, {nullptr, 1}, {nullptr, 1}},
      5 * 5,

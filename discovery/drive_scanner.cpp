@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "discovery/model_table.h"
 #include "driveaccess/drive_queries.h"
@@ -15,33 +16,57 @@ constexpr std::string_view kMakersVendor = "KIVO    ";
 
 DeviceHandle DriveScanner::ScanDrives() {
   slots_ = {};
+  kept_.clear();
   CodeCounters counters{};
-  std::size_t kept = 0;
   DeviceHandle last = 0;
-  bool& fillList = ledger_.listFillingFlag();
   // With all slots taken the walk ends: a further drive is never opened, so it cannot leak and
   // has no list entry to select another drive's handle with.
-  for (char letter = 'D'; letter <= 'Z' && kept < kDriveSlots; ++letter) {
+  for (char letter = 'D'; letter <= 'Z' && kept_.size() < kDriveSlots; ++letter) {
     if (bus_.DriveTypeOf(letter) != DriveType::CdRom) continue;
     const DeviceHandle device = bus_.Open(letter);
-    if (device == 0) continue;
-    InquiryResult id;
-    InquireDrive(bus_, device, id);  // a failed INQUIRY leaves "X", which matches nothing
-    const auto model =
-        id.vendor == kMakersVendor ? LookupModel(id.product, counters) : std::nullopt;
-    if (!model) {
-      bus_.Close(device);
-      continue;
-    }
-    if (fillList) list_.AddString(std::wstring(model->listLabel) + L" (" + wchar_t(letter) + L":)");
-    slots_[kept++] = {device, model->modelCode};
-    last = device;
+    if (device != 0 && Keep(device, std::string{letter, ':'}, counters)) last = device;
   }
-  if (fillList) {
-    list_.SetCurSel(0);
-    fillList = false;
+  for (const std::string& node : bus_.DeviceNodes()) {
+    if (kept_.size() == kDriveSlots) break;
+    const DeviceHandle device = bus_.OpenNode(node);
+    if (device != 0 && Keep(device, node, counters)) last = device;
   }
+  // Entry k stands for slot k: when drives have come or gone, the list is filled again.
+  bool& fillList = ledger_.listFillingFlag();
+  if (fillList || kept_ != listed_) FillList(kept_, fillList);
+  fillList = false;
   return last;
+}
+
+bool DriveScanner::Keep(DeviceHandle device, const std::string& name, CodeCounters& counters) {
+  InquiryResult id;
+  InquireDrive(bus_, device, id);  // a failed INQUIRY leaves "X", which matches nothing
+  const auto model = id.vendor == kMakersVendor ? LookupModel(id.product, counters) : std::nullopt;
+  if (!model) {
+    bus_.Close(device);
+    return false;
+  }
+  kept_.push_back({name, std::wstring(model->listLabel) + L" (" +
+                             std::wstring(name.begin(), name.end()) + L")"});
+  slots_[kept_.size() - 1] = {device, model->modelCode, name, std::move(id), model->listLabel};
+  return true;
+}
+
+// The selection stays with its drive letter while a drive is listed on it; entry 0 otherwise.
+void DriveScanner::FillList(std::vector<ListedDrive> drives, bool firstFill) {
+  int select = 0;
+  const int selected = firstFill ? -1 : list_.GetCurSel();
+  if (selected >= 0 && static_cast<std::size_t>(selected) < listed_.size()) {
+    for (std::size_t k = 0; k < drives.size(); ++k) {
+      if (drives[k].device == listed_[static_cast<std::size_t>(selected)].device) {
+        select = static_cast<int>(k);
+      }
+    }
+  }
+  if (!firstFill) list_.ResetContent();
+  for (const ListedDrive& d : drives) list_.AddString(d.entry);
+  list_.SetCurSel(select);
+  listed_ = std::move(drives);
 }
 
 void DriveScanner::SelectDrive(CurrentDrive& current) {

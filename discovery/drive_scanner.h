@@ -1,15 +1,21 @@
 #pragma once
-// Finds the maker's drives on D: to Z:, keeps their handles in the slot table for one refresh
-// cycle, turns the drive list's selection into the current drive and closes the handles again.
+// Finds the maker's drives on D: to Z: (or the bus's device nodes), keeps their handles in the slot
+// table for one refresh cycle, keeps the drive list in step with them, turns its selection into the
+// current drive and closes the handles again.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "accounting/refresh_cycle.h"
 #include "accounting/savings.h"
 #include "discovery/drive_list.h"
+#include "discovery/model_table.h"
 #include "driveaccess/device.h"
+#include "driveaccess/drive_queries.h"
 
 namespace fennow {
 
@@ -18,6 +24,11 @@ inline constexpr std::size_t kDriveSlots = 16;
 struct DriveSlot {
   DeviceHandle handle = 0;     // 0: empty
   std::int32_t modelCode = 0;  // 0: no drive
+  // Which drive it is, for whoever reports the drives: "E:" or a device node, the texts it
+  // answered INQUIRY with, and its model's list label.
+  std::string device;
+  InquiryResult inquiry;
+  std::wstring_view listLabel;
 };
 
 using SlotTable = std::array<DriveSlot, kDriveSlots>;
@@ -35,10 +46,23 @@ class DriveScanner final : public DriveSelection {
   const SlotTable& slots() const { return slots_; }
 
  private:
+  // A kept drive as its list entry shows it.
+  struct ListedDrive {
+    std::string device;  // "E:" or a device node
+    std::wstring entry;  // "MTX (E:)"
+    bool operator==(const ListedDrive&) const = default;
+  };
+
+  // Identifies the opened drive and keeps it in the next slot, or closes it again.
+  bool Keep(DeviceHandle device, const std::string& name, CodeCounters& counters);
+  void FillList(std::vector<ListedDrive> drives, bool firstFill);
+
   DriveBus& bus_;
   DriveList& list_;
   SavingsLedger& ledger_;
   SlotTable slots_{};
+  std::vector<ListedDrive> listed_;  // what the list shows, entry by entry
+  std::vector<ListedDrive> kept_;    // by this scan, slot by slot
 };
 
 }  // namespace fennow

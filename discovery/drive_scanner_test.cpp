@@ -55,9 +55,8 @@ class DriveScannerTest : public testing::Test {
 };
 
 TEST_F(DriveScannerTest, KeepsTheMakersDrivesFromDToZInLetterOrder) {
-  dir.Write("SimDrives.ini", Drive('F', "QOR-T407H7") + Drive('D', "MTX-57N4KV") +
-                                 Drive('A', "MTX-57N4KV") + Drive('B', "MTX-57N4KV") +
-                                 Drive('C', "MTX-57N4KV") + Drive('Z', "MTX-57N4KV"));
+  dir.Write("SimDrives.ini", Drive('F', "QOR-T407H7") + Drive('D', "MTX-57N4KV") + Drive('A', "MTX-57N4KV") +
+            Drive('B', "MTX-57N4KV") + Drive('C', "MTX-57N4KV") + Drive('Z', "MTX-57N4KV"));
   const DeviceHandle last = scanner.ScanDrives();
   EXPECT_EQ(bus.opens(), 3) << "A:, B: and C: are never looked at";
   EXPECT_EQ(Codes(), (std::vector<std::int32_t>{88, 1, 89}));
@@ -107,9 +106,8 @@ TEST_F(DriveScannerTest, DrivesNotKeptAreClosedAtOnce) {
 }
 
 TEST_F(DriveScannerTest, AFourthDriveOfOneModelIsNotKept) {
-  dir.Write("SimDrives.ini", Drive('D', "QOR-T407H7") + Drive('E', "QOR-T407H7") +
-                                 Drive('F', "QOR-T407H7") + Drive('G', "QOR-T407H7") +
-                                 Drive('H', "QOR-T407H7V"));
+  dir.Write("SimDrives.ini", Drive('D', "QOR-T407H7") + Drive('E', "QOR-T407H7") + Drive('F', "QOR-T407H7") +
+            Drive('G', "QOR-T407H7") + Drive('H', "QOR-T407H7V"));
   scanner.ScanDrives();
   EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(list.entries, (Labels{L"DVD (D:)", L"DVD (E:)", L"DVD (F:)", L"DVD (H:)"}));
@@ -125,20 +123,59 @@ TEST_F(DriveScannerTest, CodesStartAgainInEveryScan) {
   EXPECT_EQ(Codes(), (std::vector<std::int32_t>{88, 89}));
 }
 
-TEST_F(DriveScannerTest, OnlyTheFirstScanFillsTheList) {
-  dir.Write("SimDrives.ini", Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7"));
-  Cycle();
-  EXPECT_EQ(list.entries, (Labels{L"MTX (D:)", L"DVD (E:)"}));
-  EXPECT_EQ(list.setCurSelCalls, 1);
-  list.selected = 1;  // the user picks E:
-  dir.Write("SimDrives.ini",
-            Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7") + Drive('H', "PK-71N4KV"));
-  const CurrentDrive current = Cycle();
-  EXPECT_EQ(list.entries, (Labels{L"MTX (D:)", L"DVD (E:)"}));
-  EXPECT_EQ(list.selected, 1);
-  EXPECT_EQ(list.setCurSelCalls, 1);
-  EXPECT_EQ(current.modelCode, 1);
-  EXPECT_EQ(Codes(), (std::vector<std::int32_t>{88, 1, 136}));
+// After the first scan the list changes only when the kept drives do; then it is filled again in
+// slot order and the selection stays with its letter while that letter has a listed drive.
+TEST_F(DriveScannerTest, TheListFollowsTheDrivesAndTheSelectionItsLetter) {
+  const std::string d = Drive('D', "MTX-57N4KV");
+  const std::string e = Drive('E', "QOR-T407H7");
+  const std::string h = Drive('H', "PK-71N4KV");
+  struct Step {
+    const char* what;
+    std::string file;
+    int pick;  // the entry the user picks before the cycle; -1: none
+    Labels entries;
+    int selected;
+    std::int32_t modelCode;
+    int fills;  // SetCurSel calls so far: one per filling
+  } steps[] = {
+      {"first scan", d + e, -1, {L"MTX (D:)", L"DVD (E:)"}, 0, 88, 1},
+      {"the same drives: list untouched", d + e, 1, {L"MTX (D:)", L"DVD (E:)"}, 1, 1, 1},
+      {"a drive added after the selected one",
+       d + e + h,
+       -1,
+       {L"MTX (D:)", L"DVD (E:)", L"BD (H:)"},
+       1,
+       1,
+       2},
+      {"a drive before the selected one removed", e + h, -1, {L"DVD (E:)", L"BD (H:)"}, 0, 1, 3},
+      {"another model of the same label",
+       e + Drive('H', "PK-35N4KV"),
+       1,
+       {L"DVD (E:)", L"BD (H:)"},
+       1,
+       37,
+       3},
+      {"another model with another label on H:",
+       e + Drive('H', "MTX-57N4KV"),
+       -1,
+       {L"DVD (E:)", L"MTX (H:)"},
+       1,
+       88,
+       4},
+      {"the selected drive removed", e, -1, {L"DVD (E:)"}, 0, 1, 5},
+      {"every drive removed", "", -1, {}, -1, 0, 6},
+      {"a drive again", h, -1, {L"BD (H:)"}, 0, 136, 7},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    dir.Write("SimDrives.ini", step.file);
+    if (step.pick >= 0) list.selected = step.pick;
+    const CurrentDrive current = Cycle();
+    EXPECT_EQ(list.entries, step.entries);
+    EXPECT_EQ(list.selected, step.selected);
+    EXPECT_EQ(current.modelCode, step.modelCode);
+    EXPECT_EQ(list.setCurSelCalls, step.fills);
+  }
 }
 
 TEST_F(DriveScannerTest, AFirstScanThatFindsNothing) {
@@ -150,15 +187,17 @@ TEST_F(DriveScannerTest, AFirstScanThatFindsNothing) {
   EXPECT_TRUE(list.entries.empty());
   EXPECT_EQ(list.setCurSelCalls, 1);
   EXPECT_FALSE(ledger.listFillingFlag());
+  EXPECT_EQ(Cycle().modelCode, 0);
+  EXPECT_EQ(list.setCurSelCalls, 1) << "still nothing: the list is left alone";
   dir.Write("SimDrives.ini", Drive('D', "MTX-57N4KV"));
-  EXPECT_EQ(Cycle().modelCode, 0) << "a later drive gets no list entry";
-  EXPECT_TRUE(list.entries.empty());
+  EXPECT_EQ(Cycle().modelCode, 88) << "a later drive is listed and selected";
+  EXPECT_EQ(list.entries, Labels{L"MTX (D:)"});
+  EXPECT_EQ(list.selected, 0);
 }
 
 TEST_F(DriveScannerTest, SelectionTakesItsSlotAndTheCurrentHandleClosesFirst) {
-  dir.Write("SimDrives.ini", Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7") +
-                                 Drive('G', "PK-71N4KV") + Drive('J', "PJ-71N4RV") +
-                                 Drive('K', "MTX-57N4KV") + Drive('Y', "VPK-33G4K-X"));
+  dir.Write("SimDrives.ini", Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7") + Drive('G', "PK-71N4KV") +
+            Drive('J', "PJ-71N4RV") + Drive('K', "MTX-57N4KV") + Drive('Y', "VPK-33G4K-X"));
   Cycle();
   const std::int32_t codes[] = {88, 1, 136, 112, 89, 67};
   for (int entry = 0; entry < 6; ++entry) {
@@ -182,17 +221,19 @@ TEST_F(DriveScannerTest, SelectionTakesItsSlotAndTheCurrentHandleClosesFirst) {
   }
 }
 
-TEST_F(DriveScannerTest, AnEntryWhoseDriveHasGoneSelectsAnEmptySlot) {
+// Entries and slots never part: an entry picked from an older list than the scan's is taken
+// from the refilled list, and the handles of the scan still all close.
+TEST_F(DriveScannerTest, AnEntryWhoseDriveHasGoneNeverSelectsAnotherDrive) {
   dir.Write("SimDrives.ini", Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7"));
   Cycle();
   dir.Write("SimDrives.ini", Drive('E', "QOR-T407H7"));
-  list.selected = 1;
+  list.selected = 0;  // D:, picked just before it went
   Handles closed;
   const CurrentDrive current = Cycle(&closed);
-  EXPECT_EQ(Codes(), std::vector<std::int32_t>{1});
-  EXPECT_EQ(current.slotIndex, 1);
-  EXPECT_EQ(current.modelCode, 0);
-  EXPECT_EQ(current.handle, scanner.slots()[0].handle) << "stays as the scan left it";
+  EXPECT_EQ(list.entries, Labels{L"DVD (E:)"});
+  EXPECT_EQ(current.slotIndex, 0);
+  EXPECT_EQ(current.modelCode, 1) << "entry 0 is E: now, and reads E:";
+  EXPECT_EQ(current.handle, scanner.slots()[0].handle);
   EXPECT_EQ(closed, Handles{scanner.slots()[0].handle});
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace fennow {
 
@@ -37,6 +39,8 @@ struct ScsiCommand {
   std::uint32_t timeoutSeconds = kCommandTimeoutSeconds;
   std::array<std::uint8_t, kSenseSize>
       sense{};  // zero before the call; the drive's sense data after
+  // The drive's SCSI status after the call, 0 for GOOD. Some failures bring no sense data.
+  std::uint8_t scsiStatus = 0;
 };
 
 class DriveBus {
@@ -49,6 +53,15 @@ class DriveBus {
   // Runs one command to its end or its time-out; false when the call itself failed.
   virtual bool PassThrough(DeviceHandle device, ScsiCommand& command) = 0;
   virtual void Close(DeviceHandle device) = 0;
+
+  // A system without drive letters (Linux) names its drives by device node instead, in scan order,
+  // and answers NoRootDir for every letter; a bus with letters has no nodes.
+  virtual std::vector<std::string> DeviceNodes() { return {}; }
+  // Opens a node of DeviceNodes as Open opens a letter; 0 when it does not open.
+  virtual DeviceHandle OpenNode(const std::string& node) {
+    (void)node;
+    return 0;
+  }
 };
 
 }  // namespace fennow

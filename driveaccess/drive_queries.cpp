@@ -11,9 +11,6 @@ namespace {
 // Sent with a 10-byte length, not INQUIRY's standard 6; the last two bytes never reach the drive.
 constexpr std::array<std::uint8_t, kCdbSize> kInquiryCdb = {kInquiryOperationCode, 0, 0, 0,
                                                             kInquiryReplySize};
-constexpr std::size_t kInquiryTextStart = 8;
-constexpr std::size_t kVendorSize = 8;
-constexpr std::size_t kProductSize = 16;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // The two questions the program asks a drive: who it is (INQUIRY) and its power-saving counter.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,6 +14,10 @@ namespace fennow {
 inline constexpr std::uint32_t kInquiryReplySize = 96;
 inline constexpr std::uint32_t kCounterTransferLength = 60;
 inline constexpr std::uint8_t kInquiryOperationCode = 0x12;
+// Where the INQUIRY reply holds the vendor identification and, after it, the product's.
+inline constexpr std::size_t kInquiryTextStart = 8;
+inline constexpr std::size_t kVendorSize = 8;
+inline constexpr std::size_t kProductSize = 16;
 // The maker's vendor command that reads the power-saving counter.
 inline constexpr std::array<std::uint8_t, kCdbSize> kCounterCdb = {0xF3, 0x1D, 0x11, 0, 0, 0,
                                                                    0,    0,    0x0C, 0, 0, 0};

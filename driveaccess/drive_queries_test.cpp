@@ -17,6 +17,7 @@ struct ScriptedBus final : DriveBus {
   bool callSucceeds = true;
   std::vector<std::uint8_t> sent;  // data the drive sends, possibly fewer bytes than asked
   std::array<std::uint8_t, kSenseSize> sense{};
+  std::uint8_t scsiStatus = 0;
   int calls = 0;
   ScsiCommand last;
 
@@ -31,6 +32,7 @@ struct ScriptedBus final : DriveBus {
     const auto n = std::min<std::size_t>(sent.size(), command.transferLength);
     std::copy_n(sent.begin(), n, static_cast<std::uint8_t*>(command.data));
     command.sense = sense;
+    command.scsiStatus = scsiStatus;
     return true;
   }
 };
@@ -66,6 +68,30 @@ TEST(SendPassThrough, StatusComesFromSenseBytesTwoTwelveAndThirteen) {
     std::array<std::uint8_t, 4> data{};
     EXPECT_EQ(SendPassThrough(bus, 0x44, 12, kDataIn, {}, data.data(), 4), c.status) << c.what;
     EXPECT_EQ(bus.calls, 1) << c.what << ": sent once, never retried";
+  }
+}
+
+// Seen on a real stack: a drive's RESERVATION CONFLICT (or a CHECK CONDITION whose sense was lost)
+// comes back as a successful call with no sense data, and the reply buffer untouched.
+TEST(SendPassThrough, StatusOtherThanGoodWithoutSenseIsAFailure) {
+  struct Case {
+    const char* what;
+    std::uint8_t scsiStatus;
+    std::array<std::uint8_t, kSenseSize> sense;
+    std::int32_t status;
+  } cases[] = {
+      {"good", 0x00, {}, 0},
+      {"reservation conflict", 0x18, {}, kNoSenseFailureStatus},
+      {"busy", 0x08, {}, kNoSenseFailureStatus},
+      {"check condition, sense lost", 0x02, {}, kNoSenseFailureStatus},
+      {"check condition with sense", 0x02, Sense(0x06, 0x28, 0x00), 0x62800},
+  };
+  for (const Case& c : cases) {
+    ScriptedBus bus;
+    bus.scsiStatus = c.scsiStatus;
+    bus.sense = c.sense;
+    std::array<std::uint8_t, 4> data{};
+    EXPECT_EQ(SendPassThrough(bus, 0x44, 12, kDataIn, {}, data.data(), 4), c.status) << c.what;
   }
 }
 

@@ -17,7 +17,9 @@ std::int32_t SendPassThrough(DriveBus& bus, DeviceHandle device, std::uint8_t cd
   command.transferLength = transferLength;
   // Sent once: not even a unit attention is retried.
   if (!bus.PassThrough(device, command)) return kCallFailedStatus;
-  return PassThroughStatus(command.sense);
+  const std::int32_t status = PassThroughStatus(command.sense);
+  if (status == 0 && command.scsiStatus != 0) return kNoSenseFailureStatus;
+  return status;
 }
 
 }  // namespace fennow

@@ -9,9 +9,12 @@ namespace fennow {
 
 // What a failed pass-through call reports; sense-built statuses never go below 0.
 inline constexpr std::int32_t kCallFailedStatus = -1;
+// What a command reports that did not end GOOD but brought no sense data, as RESERVATION CONFLICT
+// does: its data buffer holds nothing of the drive's.
+inline constexpr std::int32_t kNoSenseFailureStatus = -2;
 
 // Sense byte 2 (whole, flag bits included) << 16 | ASC (byte 12) << 8 | ASCQ (byte 13); 0 is
-// success.
+// success, unless the SCSI status says otherwise (kNoSenseFailureStatus).
 std::int32_t PassThroughStatus(const std::array<std::uint8_t, kSenseSize>& sense);
 
 // cdbLength is 10 or 12; all 12 bytes of cdb are handed over either way. data must hold at least

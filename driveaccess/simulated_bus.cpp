@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "common/file_stamp.h"
+#include "common/text.h"
 #include "common/whole_file.h"
 #include "driveaccess/drive_queries.h"
 
@@ -16,18 +18,10 @@ using CounterItem = SimulatedDrive::CounterItem;
 
 constexpr Sense kInvalidCommand{0x05, 0x20, 0x00};
 constexpr Sense kInvalidField{0x05, 0x24, 0x00};
-constexpr std::uint8_t kCdRomDevice = 5;  // peripheral device type in INQUIRY byte 0
-constexpr std::size_t kInquiryTextStart = 8;
-constexpr std::size_t kVendorSize = 8;
-constexpr std::size_t kProductSize = 16;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+constexpr std::uint8_t kCheckCondition = 0x02;  // the SCSI status that sense data comes with
+constexpr std::uint8_t kCdRomDevice = 5;        // peripheral device type in INQUIRY byte 0
+// Write times closer to now than this may hide a rewrite: FAT keeps them to 2 s.
+constexpr std::int64_t kSettledTicks = 2 * 10'000'000;
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -88,6 +82,12 @@ std::optional<std::vector<std::uint8_t>> ParseHex(std::string_view v) {
 std::optional<CounterItem> ParseCounterItem(std::string_view item) {
   item = Trim(item);
   if (SameText(item, "fail")) return kInvalidCommand;
+  constexpr std::string_view kStatus = "status:";
+  if (SameText(item.substr(0, kStatus.size()), kStatus)) {
+    const auto status = Number<std::uint8_t>(item.substr(kStatus.size()), 16);
+    if (!status || *status == 0) return std::nullopt;
+    return SimulatedDrive::StatusOnly{*status};
+  }
   constexpr std::string_view kSense = "sense:";
   if (!SameText(item.substr(0, kSense.size()), kSense)) return Number<std::uint16_t>(item);
   const std::string_view rest = item.substr(kSense.size());
@@ -210,9 +210,16 @@ SimulatedDriveBus::SimulatedDriveBus(const std::wstring& installDirectory)
     : file_(installDirectory + L"SimDrives.ini") {}
 
 // Read as the program reads its other files: a missing file is an empty one. (No iostreams: they
-// would bring the whole locale library into the demonstration program.)
+// would bring the whole locale library into the demonstration program.) The file is opened only
+// when its stamp says it may have changed.
 void SimulatedDriveBus::Refresh() {
-  std::string text = ReadWholeFile(file_).value_or(std::string());
+  const std::optional<FileStamp> stamp = StampOf(file_);
+  if (looked_ && stamp == stamp_ && (!stamp || FileClockNow() - stamp->lastWrite > kSettledTicks)) {
+    return;
+  }
+  looked_ = true;
+  stamp_ = stamp;
+  std::string text = stamp ? ReadWholeFile(file_).value_or(std::string()) : std::string();
   if (text == text_) return;
   text_ = std::move(text);
   const auto sections = ParseFile(text_);
@@ -223,8 +230,26 @@ void SimulatedDriveBus::Refresh() {
     if (next && old && old->counter == next->counter && old->step == next->step) {
       next->reads = old->reads;
     }
+    const bool was = old && old->type != DriveType::NoRootDir;
+    const bool is = next && next->type != DriveType::NoRootDir;
+    const DriveLetters letter = DriveLetters{1} << i;
+    if (was && is && old->type == next->type && old->inquiryFails == next->inquiryFails &&
+        old->inquiryText == next->inquiryText) {
+      next->arrival = old->arrival;
+    } else {
+      if (was) changes_.removed |= letter;
+      if (is) {
+        changes_.arrived |= letter;
+        next->arrival = ++arrivals_;
+      }
+    }
     drives_[i] = std::move(next);
   }
+}
+
+DriveChanges SimulatedDriveBus::TakeChanges() {
+  Refresh();
+  return std::exchange(changes_, DriveChanges{});
 }
 
 SimulatedDrive* SimulatedDriveBus::Reachable(char letter) {
@@ -243,10 +268,11 @@ DriveType SimulatedDriveBus::DriveTypeOf(char letter) {
 }
 
 DeviceHandle SimulatedDriveBus::Open(char letter) {
-  if (Reachable(letter) == nullptr) return 0;
+  const SimulatedDrive* drive = Reachable(letter);
+  if (drive == nullptr) return 0;
   const DeviceHandle handle = nextHandle_;
   nextHandle_ += 4;
-  open_[handle] = letter;
+  open_[handle] = {letter, drive->arrival};
   ++opens_;
   return handle;
 }
@@ -254,8 +280,10 @@ DeviceHandle SimulatedDriveBus::Open(char letter) {
 bool SimulatedDriveBus::PassThrough(DeviceHandle device, ScsiCommand& command) {
   const auto it = open_.find(device);
   if (it == open_.end()) return false;
-  SimulatedDrive* drive = Reachable(it->second);
-  if (drive == nullptr) return false;  // gone since it was opened
+  // A handle belongs to the drive it opened: once that drive has gone, even when another one has
+  // come on its letter, the call fails as it does on a device that is no longer there.
+  SimulatedDrive* drive = Reachable(it->second.letter);
+  if (drive == nullptr || drive->arrival != it->second.arrival) return false;
 
   std::optional<Sense> failure;
   std::vector<std::uint8_t> reply;
@@ -273,6 +301,9 @@ bool SimulatedDriveBus::PassThrough(DeviceHandle device, ScsiCommand& command) {
       reply.assign(kCounterTransferLength, 0);
       reply[6] = static_cast<std::uint8_t>(*minutes >> 8);
       reply[7] = static_cast<std::uint8_t>(*minutes & 0xFF);
+    } else if (const auto* status = std::get_if<SimulatedDrive::StatusOnly>(&item)) {
+      command.scsiStatus = status->scsiStatus;
+      return true;
     } else {
       failure = std::get<Sense>(item);
     }
@@ -281,6 +312,7 @@ bool SimulatedDriveBus::PassThrough(DeviceHandle device, ScsiCommand& command) {
   }
 
   if (failure) {  // CHECK CONDITION, fixed-format sense data
+    command.scsiStatus = kCheckCondition;
     command.sense[0] = 0x70;
     command.sense[2] = failure->key;
     command.sense[7] = 10;  // 18 bytes in all

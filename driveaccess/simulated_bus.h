@@ -1,6 +1,7 @@
 #pragma once
 // A DriveBus that plays the drives described in SimDrives.ini in the install directory, for tests
-// and the demonstration program. The file is read again whenever its contents change.
+// and the demonstration program. The file is read again whenever its size or last-write time
+// changes, or while it is younger than the time stamp's resolution.
 //
 // One section per letter ([D]); keys (case-insensitive, values trimmed, ';' starts a comment):
 //   Type        none | removable | fixed | remote | cdrom | ramdisk        (none)
@@ -9,7 +10,8 @@
 //   Vendor      padded with blanks to 8 bytes                              (empty)
 //   Product     padded with blanks to 16 bytes, inner blanks kept          (empty)
 //   InquiryHex  reply bytes from byte 8 on, in hex; replaces Vendor and Product
-//   Counter     successive counter replies: 0..65535 | fail (05/20/00) | sense:KK/AA/QQ
+//   Counter     successive counter replies: 0..65535 | fail (05/20/00) | sense:KK/AA/QQ |
+//               status:SS (SCSI status SS in hex and no sense data, as 18: RESERVATION CONFLICT)
 //               (empty: every read fails)
 //   Step        after the list, each reply adds Step to the last number, wrapping at 65536;
 //               0 repeats the last reply                                   (0)
@@ -25,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/file_stamp.h"
 #include "driveaccess/device.h"
 
 namespace fennow {
@@ -35,7 +38,11 @@ struct SimulatedDrive {
     std::uint8_t key, asc, ascq;
     bool operator==(const Sense&) const = default;
   };
-  using CounterItem = std::variant<std::uint16_t, Sense>;
+  struct StatusOnly {
+    std::uint8_t scsiStatus;
+    bool operator==(const StatusOnly&) const = default;
+  };
+  using CounterItem = std::variant<std::uint16_t, Sense, StatusOnly>;
 
   DriveType type = DriveType::NoRootDir;
   bool opens = true;
@@ -44,6 +51,16 @@ struct SimulatedDrive {
   std::vector<CounterItem> counter;
   std::uint16_t step = 0;
   std::size_t reads = 0;  // counter commands answered under this counter and step
+  unsigned arrival = 0;   // which coming of a drive on its letter this is
+};
+
+// Drive letters as volume notifications name them: bit 0 stands for A:.
+using DriveLetters = std::uint32_t;
+
+struct DriveChanges {
+  DriveLetters arrived = 0;
+  DriveLetters removed = 0;
+  bool operator==(const DriveChanges&) const = default;
 };
 
 class SimulatedDriveBus final : public DriveBus {
@@ -57,6 +74,10 @@ class SimulatedDriveBus final : public DriveBus {
   DeviceHandle Open(char letter) override;
   bool PassThrough(DeviceHandle device, ScsiCommand& command) override;
   void Close(DeviceHandle device) override;
+
+  // The letters whose drive came or went since the last call, after taking in any change of the
+  // file. A drive that another takes the place of has gone and come; a new counter changes nothing.
+  DriveChanges TakeChanges();
 
   // How the handles were used, so tests can prove that nothing leaks and nothing closes twice.
   int opens() const { return opens_; }
@@ -72,10 +93,19 @@ class SimulatedDriveBus final : public DriveBus {
   SimulatedDrive* Reachable(char letter);
   void Refresh();
 
+  struct OpenDevice {
+    char letter;
+    unsigned arrival;  // of the drive it was opened on
+  };
+
   std::wstring file_;
+  bool looked_ = false;  // at the file, at least once
+  std::optional<FileStamp> stamp_;
   std::string text_;  // the file as last parsed
   std::array<std::optional<SimulatedDrive>, 26> drives_;
-  std::map<DeviceHandle, char> open_;
+  unsigned arrivals_ = 0;
+  DriveChanges changes_;
+  std::map<DeviceHandle, OpenDevice> open_;
   DeviceHandle nextHandle_ = 0x1000;
   int opens_ = 0;
   int closes_ = 0;

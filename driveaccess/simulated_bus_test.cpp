@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,6 +90,10 @@ TEST_F(SimulatedBusTest, CounterListsAndSteps) {
       {"Counter=300,fail,360\nStep=60", {"300", "!52000", "360", "420", "480"}},
       {"Counter=300,fail\nStep=60", {"300", "!52000", "360", "420", "480"}},
       {"Counter=1,sense:20/00/00", {"1", "!200000", "!200000", "!200000", "!200000"}},
+      {"Counter=300,status:18,360", {"300", "!FFFFFFFE", "360", "360", "360"}},
+      {"Counter=status:8", {"!FFFFFFFE", "!FFFFFFFE", "!FFFFFFFE", "!FFFFFFFE", "!FFFFFFFE"}},
+      {"Counter=status:00", {"!52000", "!52000", "!52000", "!52000", "!52000"}},
+      {"Counter=status:100", {"!52000", "!52000", "!52000", "!52000", "!52000"}},
       {"Counter=65530\nStep=10", {"65530", "4", "14", "24", "34"}},
       {"Counter=65535,0\nStep=65535", {"65535", "0", "65535", "65534", "65533"}},
       {"counter = 10 , SENSE:6/29/0 ,0 \nSTEP= 2", {"10", "!62900", "0", "2", "4"}},
@@ -234,6 +240,95 @@ TEST_F(SimulatedBusTest, TakesInChangesOfTheFile) {
   EXPECT_EQ(Reads('D', 1), Replies{"6000"}) << "a drive that comes back starts again";
   std::filesystem::remove(dir.Path() / "SimDrives.ini");
   EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir);
+}
+
+// A settled file whose size and write time stay the same is not read again; one younger than the
+// stamp's resolution is, since a rewrite within it may keep both.
+TEST_F(SimulatedBusTest, LooksAtTheFileOnlyWhenItMayHaveChanged) {
+  const std::filesystem::path file = dir.Path() / "SimDrives.ini";
+  dir.Write("SimDrives.ini", "[D]\nType=cdrom\nVendor=AAAA\n");
+  const auto settled = std::filesystem::last_write_time(file) - std::chrono::hours(1);
+  std::filesystem::last_write_time(file, settled);
+  EXPECT_EQ(Inquiry('D'), "AAAA    |" + kBlankProduct);
+  dir.Write("SimDrives.ini", "[D]\nType=cdrom\nVendor=BBBB\n");
+  std::filesystem::last_write_time(file, settled);
+  EXPECT_EQ(Inquiry('D'), "AAAA    |" + kBlankProduct) << "same stamp, settled: not read";
+  std::filesystem::last_write_time(file, settled + std::chrono::seconds(1));
+  EXPECT_EQ(Inquiry('D'), "BBBB    |" + kBlankProduct) << "write time changed";
+  dir.Write("SimDrives.ini", "[D]\nType=cdrom\nVendor=BBBBBB\n");
+  std::filesystem::last_write_time(file, settled + std::chrono::seconds(1));
+  EXPECT_EQ(Inquiry('D'), "BBBBBB  |" + kBlankProduct) << "size changed";
+
+  dir.Write("SimDrives.ini", "[D]\nType=cdrom\nVendor=CCCCCC\n");
+  const auto young = std::filesystem::last_write_time(file);
+  EXPECT_EQ(Inquiry('D'), "CCCCCC  |" + kBlankProduct);
+  dir.Write("SimDrives.ini", "[D]\nType=cdrom\nVendor=DDDDDD\n");
+  std::filesystem::last_write_time(file, young);
+  EXPECT_EQ(Inquiry('D'), "DDDDDD  |" + kBlankProduct) << "same stamp, but young: read again";
+}
+
+TEST_F(SimulatedBusTest, NamesTheLettersWhoseDrivesCameAndWent) {
+  constexpr DriveLetters D = 1u << 3, E = 1u << 4, G = 1u << 6;
+  const std::string d = "[D]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=10\n";
+  const std::string e = "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\n";
+  const std::string g = "[G]\nType=fixed\n";
+  struct Step {
+    const char* what;
+    std::string file;
+    DriveChanges changes;
+  } steps[] = {
+      {"first look", d + e + "[F]\nType=none\n", {D | E, 0}},
+      {"nothing new", d + e, {}},
+      {"a new counter", "[D]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=99\n" + e, {}},
+      {"a drive added, one removed", e + g, {G, D}},
+      {"another model on E:", "[E]\nType=cdrom\nVendor=KIVO\nProduct=PK-71N4KV\n" + g, {E, E}},
+      {"a drive that no longer opens stays",
+       "[E]\nType=cdrom\nOpen=fail\nVendor=KIVO\n"
+       "Product=PK-71N4KV\n" +
+           g,
+       {}},
+      {"no file", "", {0, E | G}},
+  };
+  for (const Step& step : steps) {
+    if (step.file.empty()) {
+      std::filesystem::remove(dir.Path() / "SimDrives.ini");
+    } else {
+      dir.Write("SimDrives.ini", step.file);
+    }
+    EXPECT_EQ(bus.TakeChanges(), step.changes) << step.what;
+  }
+  EXPECT_EQ(bus.TakeChanges(), DriveChanges{}) << "each change is told once";
+}
+
+TEST_F(SimulatedBusTest, AHandleBelongsToTheDriveItOpened) {
+  const std::string d = "[D]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=10\nStep=1\n";
+  dir.Write("SimDrives.ini", d);
+  const DeviceHandle first = bus.Open('D');
+  ASSERT_NE(first, 0u);
+  InquiryResult id;
+  EXPECT_EQ(InquireDrive(bus, first, id), 0);
+  dir.Write("SimDrives.ini", "[D]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=20\n");
+  EXPECT_EQ(InquireDrive(bus, first, id), 0) << "a new counter is the same drive";
+
+  dir.Write("SimDrives.ini", "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\n");
+  EXPECT_NE(InquireDrive(bus, first, id), 0) << "another drive on D:";
+  const DeviceHandle second = bus.Open('D');
+  EXPECT_EQ(InquireDrive(bus, second, id), 0);
+  EXPECT_EQ(id.product, "QOR-T407H7      ");
+
+  dir.Write("SimDrives.ini", "[E]\nType=cdrom\n");
+  dir.Write("SimDrives.ini",
+            "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\n");  // back before a look
+  EXPECT_EQ(InquireDrive(bus, second, id), 0) << "not seen gone: the same drive";
+  dir.Write("SimDrives.ini", "[E]\nType=cdrom\n");
+  EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir);
+  dir.Write("SimDrives.ini", "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\n");
+  EXPECT_NE(InquireDrive(bus, second, id), 0) << "gone and back: a new coming";
+  std::array<std::uint8_t, kCounterTransferLength> reply{};
+  EXPECT_NE(ReadPowerSavingCounter(bus, second, reply), 0);
+  bus.Close(first);
+  bus.Close(second);
+  EXPECT_EQ(bus.closes(), 2) << "a handle of a gone drive still closes";
 }
 
 TEST(SimulatedBus, CountsHandlesAndCatchesStrayCloses) {

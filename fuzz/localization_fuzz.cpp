@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,9 +50,11 @@ struct Current final : fennow::CurrentDirectory {
   std::optional<std::wstring> Read() override { return directory; }
 };
 
+constexpr int kTexts = 15;
+
 struct LanguageFile final : fennow::ProfileStringReader {
   bool opens = false;
-  std::vector<std::wstring> values;  // A000 to A008
+  std::vector<std::wstring> values;  // A000 to A014
   std::wstring path, section;
   int reads = 0;
   bool CanOpen(const std::wstring& p) override {
@@ -59,8 +62,9 @@ struct LanguageFile final : fennow::ProfileStringReader {
     return opens;
   }
   std::wstring Read(const std::wstring& p, const std::wstring& s, const wchar_t* key) override {
-    FUZZ_CHECK(p == path && reads < 9);
-    FUZZ_CHECK(key == L"A00" + std::to_wstring(reads));
+    FUZZ_CHECK(p == path && reads < kTexts);
+    const std::wstring number = std::to_wstring(reads);
+    FUZZ_CHECK(key == L"A" + std::wstring(3 - number.size(), L'0') + number);
     if (reads > 0) FUZZ_CHECK(s == section);
     section = s;
     return values[static_cast<std::size_t>(reads++)];
@@ -78,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   current.directory = Maybe(in, 300);
   LanguageFile file;
   file.opens = in.ConsumeBool();
-  for (int i = 0; i < 9; ++i) file.values.push_back(Units(in, 40));
+  for (int i = 0; i < kTexts; ++i) file.values.push_back(Units(in, 40));
 
   const fennow::InstallInfo info = fennow::ReadInstallInfo(key);
   FUZZ_CHECK(info.installDirectory == Fitting(key.install));
@@ -94,18 +98,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fennow::LoadLanguageTexts(file, {directory, info.languageIdentifier});
   const fennow::LanguageTexts defaults;
   FUZZ_CHECK(file.path == directory + L"language.ini");
-  FUZZ_CHECK(file.reads == (file.opens ? 9 : 0));
+  FUZZ_CHECK(file.reads == (file.opens ? kTexts : 0));
   if (file.opens) {
     FUZZ_CHECK(file.section ==
                (info.languageIdentifier.empty() ? L"1033" : info.languageIdentifier));
   }
   const std::wstring fennow::LanguageTexts::*fields[] = {
-      &fennow::LanguageTexts::minimizeTip,    &fennow::LanguageTexts::closeTip,
-      &fennow::LanguageTexts::exitItem,       &fennow::LanguageTexts::aboutItem,
-      &fennow::LanguageTexts::noDriveMessage, &fennow::LanguageTexts::aboutMaker,
-      &fennow::LanguageTexts::aboutProduct,   &fennow::LanguageTexts::aboutCopyright,
-      &fennow::LanguageTexts::helpItem};
-  for (std::size_t i = 0; i < 9; ++i) {
+      &fennow::LanguageTexts::minimizeTip,     &fennow::LanguageTexts::closeTip,
+      &fennow::LanguageTexts::exitItem,        &fennow::LanguageTexts::aboutItem,
+      &fennow::LanguageTexts::noDriveMessage,  &fennow::LanguageTexts::aboutMaker,
+      &fennow::LanguageTexts::aboutProduct,    &fennow::LanguageTexts::aboutCopyright,
+      &fennow::LanguageTexts::helpItem,        &fennow::LanguageTexts::saveFailedTitle,
+      &fennow::LanguageTexts::readOnlyReason,  &fennow::LanguageTexts::accessDeniedReason,
+      &fennow::LanguageTexts::diskFullReason,  &fennow::LanguageTexts::writeFailedReason,
+      &fennow::LanguageTexts::keepCountingNote};
+  static_assert(std::size(fields) == static_cast<std::size_t>(kTexts));
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
     const std::wstring& read = file.values[i];
     const std::wstring& want = file.opens && !read.empty() ? read : defaults.*fields[i];
     FUZZ_CHECK(texts.*fields[i] == want);

@@ -1,6 +1,7 @@
 // SimDrives.ini as anyone may write it: the input is the file, and every form feed in it starts
 // the version that the next refresh cycle finds (drives come, go and change between cycles). The
-// simulated bus must take any text, and the cycles on it must close every handle they open.
+// simulated bus must take any text, the cycles on it must close every handle they open, and the
+// drive list must have one entry per kept drive, entry k for slot k.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(bus.openHandles() == 0);
     FUZZ_CHECK(bus.strayCloses() == 0);
     FUZZ_CHECK(bus.closes() == bus.opens());
+    std::size_t kept = 0;
+    while (kept < fennow::kDriveSlots && scanner.slots()[kept].handle != 0) ++kept;
+    FUZZ_CHECK(list.entries.size() == kept);
+    const fennow::DriveChanges changes = bus.TakeChanges();
+    FUZZ_CHECK(((changes.arrived | changes.removed) >> 26) == 0);
     if (feed == std::string_view::npos) break;
     rest.remove_prefix(feed + 1);
   }

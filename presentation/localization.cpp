@@ -15,11 +15,14 @@ std::wstring FittingText(const std::optional<std::wstring>& units) {
 }
 
 constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] = {
-    {L"A000", &LanguageTexts::minimizeTip},    {L"A001", &LanguageTexts::closeTip},
-    {L"A002", &LanguageTexts::exitItem},       {L"A003", &LanguageTexts::aboutItem},
-    {L"A004", &LanguageTexts::noDriveMessage}, {L"A005", &LanguageTexts::aboutMaker},
-    {L"A006", &LanguageTexts::aboutProduct},   {L"A007", &LanguageTexts::aboutCopyright},
-    {L"A008", &LanguageTexts::helpItem},
+    {L"A000", &LanguageTexts::minimizeTip},      {L"A001", &LanguageTexts::closeTip},
+    {L"A002", &LanguageTexts::exitItem},         {L"A003", &LanguageTexts::aboutItem},
+    {L"A004", &LanguageTexts::noDriveMessage},   {L"A005", &LanguageTexts::aboutMaker},
+    {L"A006", &LanguageTexts::aboutProduct},     {L"A007", &LanguageTexts::aboutCopyright},
+    {L"A008", &LanguageTexts::helpItem},         {L"A009", &LanguageTexts::saveFailedTitle},
+    {L"A010", &LanguageTexts::readOnlyReason},   {L"A011", &LanguageTexts::accessDeniedReason},
+    {L"A012", &LanguageTexts::diskFullReason},   {L"A013", &LanguageTexts::writeFailedReason},
+    {L"A014", &LanguageTexts::keepCountingNote},
 };
 
 }  // namespace
@@ -46,6 +49,25 @@ LanguageTexts LoadLanguageTexts(ProfileStringReader& file, const InstallInfo& in
     if (!value.empty()) texts.*text = std::move(value);
   }
   return texts;
+}
+
+SaveWarning SaveWarningFor(const LanguageTexts& texts, WriteOutcome outcome) {
+  const std::wstring* reason = &texts.writeFailedReason;
+  switch (outcome) {
+    case WriteOutcome::kReadOnly:
+      reason = &texts.readOnlyReason;
+      break;
+    case WriteOutcome::kAccessDenied:
+      reason = &texts.accessDeniedReason;
+      break;
+    case WriteOutcome::kDiskFull:
+      reason = &texts.diskFullReason;
+      break;
+    case WriteOutcome::kWritten:
+    case WriteOutcome::kFailed:
+      break;
+  }
+  return {texts.saveFailedTitle, *reason + L"\n" + texts.keepCountingNote};
 }
 
 }  // namespace fennow

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "common/whole_file.h"
+
 namespace fennow {
 
 // A registry string value is read into 512 bytes: 255 UTF-16 units and the terminator.
@@ -48,7 +50,7 @@ class ProfileStringReader {
                             const wchar_t* key) = 0;
 };
 
-// Every text the program itself puts on the screen, keys A000 to A008 of the language file.
+// Every text the program itself puts on the screen, keys A000 to A014 of the language file.
 struct LanguageTexts {
   std::wstring minimizeTip = L"Minimize";                          // A000
   std::wstring closeTip = L"Close";                                // A001
@@ -59,11 +61,27 @@ struct LanguageTexts {
   std::wstring aboutProduct = L"Fennow";                           // A006
   std::wstring aboutCopyright = L"Copyright (C) 2026 KIVO Corp.";  // A007
   std::wstring helpItem = L"Help";                                 // A008
+  // The warning while the accumulation file cannot be written: a title, why, and what goes on.
+  std::wstring saveFailedTitle = L"The totals cannot be saved";          // A009
+  std::wstring readOnlyReason = L"Fennow.ini is read-only.";             // A010
+  std::wstring accessDeniedReason = L"Access to Fennow.ini is denied.";  // A011
+  std::wstring diskFullReason = L"The disk is full.";                    // A012
+  std::wstring writeFailedReason = L"Fennow.ini cannot be written.";     // A013
+  std::wstring keepCountingNote =
+      L"Counting goes on; the totals are saved once the file can be written.";  // A014
 };
 
 // The texts that the section of the language ("1033" when none is installed) sets in
 // "language.ini" in the install directory; every other text keeps its default. A text is shown as
 // it stands: a percent sign in it is no format.
 LanguageTexts LoadLanguageTexts(ProfileStringReader& file, const InstallInfo& info);
+
+struct SaveWarning {
+  std::wstring title;
+  std::wstring text;  // why, then on a line of its own what goes on
+};
+
+// The warning for a save that did not land (outcome other than kWritten).
+SaveWarning SaveWarningFor(const LanguageTexts& texts, WriteOutcome outcome);
 
 }  // namespace fennow

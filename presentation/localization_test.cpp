@@ -97,8 +97,10 @@ struct FakeLanguageFile final : ProfileStringReader {
 };
 
 std::vector<std::wstring> All(const LanguageTexts& t) {
-  return {t.minimizeTip, t.closeTip,     t.exitItem,       t.aboutItem, t.noDriveMessage,
-          t.aboutMaker,  t.aboutProduct, t.aboutCopyright, t.helpItem};
+  return {t.minimizeTip,    t.closeTip,          t.exitItem,        t.aboutItem,
+          t.noDriveMessage, t.aboutMaker,        t.aboutProduct,    t.aboutCopyright,
+          t.helpItem,       t.saveFailedTitle,   t.readOnlyReason,  t.accessDeniedReason,
+          t.diskFullReason, t.writeFailedReason, t.keepCountingNote};
 }
 
 const std::vector<std::wstring> kDefaults = {
@@ -111,6 +113,12 @@ const std::vector<std::wstring> kDefaults = {
     L"Fennow",
     L"Copyright (C) 2026 KIVO Corp.",
     L"Help",
+    L"The totals cannot be saved",
+    L"Fennow.ini is read-only.",
+    L"Access to Fennow.ini is denied.",
+    L"The disk is full.",
+    L"Fennow.ini cannot be written.",
+    L"Counting goes on; the totals are saved once the file can be written.",
 };
 
 class LoadLanguageTextsTest : public testing::Test {
@@ -127,12 +135,12 @@ TEST_F(LoadLanguageTextsTest, ASectionReplacesOnlyTheTextsItSets) {
   std::vector<std::wstring> expected = kDefaults;
   expected[1] = L"Schlie\u00dfen";
   EXPECT_EQ(All(LoadLanguageTexts(file, info)), expected);
-  EXPECT_EQ(file.sectionsRead, std::vector<std::wstring>(9, L"1031"));
+  EXPECT_EQ(file.sectionsRead, std::vector<std::wstring>(kDefaults.size(), L"1031"));
 }
 
 TEST_F(LoadLanguageTextsTest, EveryKeyHasItsOwnText) {
-  const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004",
-                           L"A005", L"A006", L"A007", L"A008"};
+  const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005", L"A006", L"A007",
+                           L"A008", L"A009", L"A010", L"A011", L"A012", L"A013", L"A014"};
   std::vector<std::wstring> expected;
   for (const wchar_t* key : keys) {
     file.texts[{L"1031", key}] = std::wstring(L"text of ") + key + L" 100% %s%n";
@@ -145,7 +153,45 @@ TEST_F(LoadLanguageTextsTest, WithoutALanguageTheSection1033IsRead) {
   info.languageIdentifier.clear();
   file.texts[{L"1033", L"A008"}] = L"Manual";
   EXPECT_EQ(LoadLanguageTexts(file, info).helpItem, L"Manual");
-  EXPECT_EQ(file.sectionsRead, std::vector<std::wstring>(9, L"1033"));
+  EXPECT_EQ(file.sectionsRead, std::vector<std::wstring>(kDefaults.size(), L"1033"));
+}
+
+// A language file written before the save warning existed still gives one, in English.
+TEST_F(LoadLanguageTextsTest, AnOlderFileWithoutTheSaveWarningKeepsItsDefaults) {
+  const wchar_t* older[] = {L"A000", L"A001", L"A002", L"A003", L"A004",
+                            L"A005", L"A006", L"A007", L"A008"};
+  for (const wchar_t* key : older) file.texts[{L"1031", key}] = L"alt";
+  const LanguageTexts texts = LoadLanguageTexts(file, info);
+  EXPECT_EQ(texts.helpItem, L"alt");
+  const SaveWarning warning = SaveWarningFor(texts, WriteOutcome::kReadOnly);
+  EXPECT_EQ(warning.title, L"The totals cannot be saved");
+  EXPECT_EQ(warning.text,
+            L"Fennow.ini is read-only.\n"
+            L"Counting goes on; the totals are saved once the file can be written.");
+}
+
+TEST(SaveWarningFor, SaysWhyAndWhatGoesOn) {
+  LanguageTexts texts;
+  texts.saveFailedTitle = L"T";
+  texts.readOnlyReason = L"ro";
+  texts.accessDeniedReason = L"denied";
+  texts.diskFullReason = L"full";
+  texts.writeFailedReason = L"other";
+  texts.keepCountingNote = L"on";
+  const struct Case {
+    WriteOutcome outcome;
+    const wchar_t* text;
+  } cases[] = {
+      {WriteOutcome::kReadOnly, L"ro\non"},
+      {WriteOutcome::kAccessDenied, L"denied\non"},
+      {WriteOutcome::kDiskFull, L"full\non"},
+      {WriteOutcome::kFailed, L"other\non"},
+  };
+  for (const Case& c : cases) {
+    const SaveWarning warning = SaveWarningFor(texts, c.outcome);
+    EXPECT_EQ(warning.title, L"T");
+    EXPECT_EQ(warning.text, c.text);
+  }
 }
 
 TEST_F(LoadLanguageTextsTest, AFileThatDoesNotOpenLeavesTheDefaults) {

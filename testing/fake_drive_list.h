@@ -13,6 +13,10 @@ struct FakeDriveList final : DriveList {
   int selected = -1;
   int setCurSelCalls = 0;
 
+  void ResetContent() override {
+    entries.clear();
+    selected = -1;
+  }
   void AddString(const std::wstring& text) override { entries.push_back(text); }
   void SetCurSel(int index) override {
     ++setCurSelCalls;

@@ -14,7 +14,7 @@ namespace fennow::test {
 
 struct NoStore final : AccumulationStore {
   void LoadAccumulation(SavingsLedger&) override {}
-  void SaveAccumulation(const SavingsLedger&) override {}
+  WriteOutcome SaveAccumulation(const SavingsLedger&) override { return WriteOutcome::kWritten; }
 };
 
 struct NoDisplay final : Display {

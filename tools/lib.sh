@@ -5,7 +5,7 @@ FENNOW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 FENNOW_PACKAGES=(
   cmake ninja-build g++ googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  wine wine64 xvfb xauth imagemagick
+  wine wine64 xvfb xauth imagemagick nsis chromium
   fonts-liberation2 fonts-arphic-uming
   clang libclang-rt-14-dev clang-tidy cppcheck
 )
@@ -45,8 +45,9 @@ stop_xvfb() {
   FENNOW_XVFB_PID=
 }
 
+# FENNOW_WINEPREFIX names another prefix for a test that needs one of its own.
 wine_env() {
-  export WINEPREFIX="$FENNOW_ROOT/build/windows/wineprefix"
+  export WINEPREFIX="${FENNOW_WINEPREFIX:-$FENNOW_ROOT/build/windows/wineprefix}"
   export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   # Wine maps file names through the locale's character set: without a UTF-8 locale (a bare
   # environment has none) it cannot create a name outside ASCII. C.UTF-8 comes with libc-bin.

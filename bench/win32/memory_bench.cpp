@@ -9,12 +9,9 @@
 #include <psapi.h>
 
 #include <cstdio>
-#include <string>
 #include <vector>
 
-#include "bench/twenty_three_drives.h"
-#include "res/resource.h"
-#include "testing/win32/desktop.h"
+#include "bench/win32/sim_program.h"
 
 namespace fennow {
 namespace {
@@ -23,24 +20,6 @@ constexpr int kCycles = 1000;  // unless the command line gives another number
 // What the curve may rise between the first and the last reading: pages the system trims and
 // refaults move the working set by a few pages either way.
 constexpr SIZE_T kFlatBytes = 64 * 1024;
-
-HWND PanelOf(DWORD processId) {
-  struct Search {
-    DWORD processId;
-    HWND panel;
-  } search{processId, nullptr};
-  ::EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(window, &owner);
-        if (owner != s->processId || ::GetPropW(window, L"FennowSim") == nullptr) return TRUE;
-        s->panel = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.panel;
-}
 
 struct Reading {
   int cycles;
@@ -66,46 +45,17 @@ Reading Read(HANDLE process, int cycles) {
 
 int Run(int cycles) {
   const int every = cycles / 10;
-  const test::InstallDirectory install;
-  install.Write("SimDrives.ini", bench::TwentyThreeDrives());
-  const std::wstring folder = install.Directory();
+  const bench::SimProgram sim(test::ProgramDirectory() + L"FennowSim.exe");
+  if (sim.panel() == nullptr) return 1;
+  const HWND panel = sim.panel();
 
-  const std::wstring program = test::ProgramDirectory() + L"FennowSim.exe";
-  std::wstring commandLine = L"\"" + program + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &info)) {
-    std::printf("FennowSim.exe does not start (error %lu)\n", ::GetLastError());
-    return 1;
-  }
-  ::CloseHandle(info.hThread);
-  HWND panel = nullptr;
-  for (int waited = 0; panel == nullptr && waited < 10000; waited += 20) {
-    ::Sleep(20);
-    panel = PanelOf(info.dwProcessId);
-  }
-  if (panel == nullptr) {
-    std::printf("FennowSim.exe shows no panel\n");
-    ::TerminateProcess(info.hProcess, 1);
-    return 1;
-  }
-
-  std::vector<Reading> curve{Read(info.hProcess, 0)};
+  std::vector<Reading> curve{Read(sim.process(), 0)};
   const DWORD start = ::GetTickCount();
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     ::SendMessageW(panel, WM_TIMER, 0, 0);
-    if (cycle % every == 0) curve.push_back(Read(info.hProcess, cycle));
+    if (cycle % every == 0) curve.push_back(Read(sim.process(), cycle));
   }
   const DWORD elapsed = ::GetTickCount() - start;
-
-  ::PostMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_CLOSE_BUTTON, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(::GetDlgItem(panel, IDC_CLOSE_BUTTON)));
-  if (::WaitForSingleObject(info.hProcess, 10000) != WAIT_OBJECT_0) {
-    ::TerminateProcess(info.hProcess, 1);
-  }
-  ::CloseHandle(info.hProcess);
 
   std::printf("FennowSim.exe over %d refresh cycles on 23 simulated drives (%.1f ms a cycle)\n",
               cycles, static_cast<double>(elapsed) / cycles);

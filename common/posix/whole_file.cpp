@@ -37,14 +37,31 @@ class Descriptor {
   int fd_;
 };
 
+// On failure errno tells why.
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+WriteOutcome OutcomeOf(int error) {
+  switch (error) {
+    case EROFS:
+      return WriteOutcome::kReadOnly;
+    case EACCES:
+    case EPERM:
+      return WriteOutcome::kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return WriteOutcome::kDiskFull;
+    default:
+      return WriteOutcome::kFailed;
+  }
 }
 
 // Makes the rename itself durable; the replacement has happened whatever this gives.
@@ -78,19 +95,20 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path) {
   }
 }
 
-bool ReplaceWholeFile(const std::wstring& path, std::string_view bytes) {
+WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) {
   const std::string target = NativePath(path);
-  if (IsWriteProtected(target)) return false;
+  if (IsWriteProtected(target)) return WriteOutcome::kReadOnly;
   const std::string temporary = NativePath(path + std::wstring(kTemporarySuffix));
   Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (file.get() < 0) return false;
+  if (file.get() < 0) return OutcomeOf(errno);
   if (WriteAll(file.get(), bytes) && ::fsync(file.get()) == 0 && file.Close() &&
       ::rename(temporary.c_str(), target.c_str()) == 0) {
     SyncFolderOf(target);
-    return true;
+    return WriteOutcome::kWritten;
   }
+  const int error = errno;  // of the step that failed, before the clean-up
   ::unlink(temporary.c_str());
-  return false;
+  return OutcomeOf(error);
 }
 
 }  // namespace fennow

@@ -25,10 +25,10 @@ TEST(WholeFileReplacement, AKillAtAnyMomentLeavesTheOldOrTheNewFileComplete) {
   // Large enough that a kill lands inside the writing, the flushing or the rename.
   const std::string a(1 << 20, 'a');
   const std::string b(1 << 20, 'b');
-  ASSERT_TRUE(ReplaceWholeFile(path, a));
+  ASSERT_EQ(ReplaceWholeFile(path, a), WriteOutcome::kWritten);
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(ReplaceWholeFile(path, b));
-  ASSERT_TRUE(ReplaceWholeFile(path, a));
+  ASSERT_EQ(ReplaceWholeFile(path, b), WriteOutcome::kWritten);
+  ASSERT_EQ(ReplaceWholeFile(path, a), WriteOutcome::kWritten);
   const auto onePair = std::chrono::steady_clock::now() - start;
 
   int sawB = 0;
@@ -51,7 +51,7 @@ TEST(WholeFileReplacement, AKillAtAnyMomentLeavesTheOldOrTheNewFileComplete) {
   EXPECT_GT(sawB, 0) << "no kill landed after a completed replacement";
 
   // A temporary file a kill left behind goes with the next replacement.
-  ASSERT_TRUE(ReplaceWholeFile(path, b));
+  ASSERT_EQ(ReplaceWholeFile(path, b), WriteOutcome::kWritten);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{kFileName});
   EXPECT_TRUE(folder.Read(kFileName) == b);
 }
@@ -59,7 +59,7 @@ TEST(WholeFileReplacement, AKillAtAnyMomentLeavesTheOldOrTheNewFileComplete) {
 TEST(WholeFileReplacement, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
   test::TestFolder folder;
   const std::wstring path = folder.Directory() + L"Fennow.ini";
-  ASSERT_TRUE(ReplaceWholeFile(path, "old"));
+  ASSERT_EQ(ReplaceWholeFile(path, "old"), WriteOutcome::kWritten);
 
   // A file size limit makes the write fail halfway, as a full disk would.
   rlimit saved{};
@@ -67,13 +67,53 @@ TEST(WholeFileReplacement, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) 
   const rlimit small{4096, saved.rlim_max};
   const sighandler_t savedHandler = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool replaced = ReplaceWholeFile(path, std::string(100000, 'n'));
+  const WriteOutcome replaced = ReplaceWholeFile(path, std::string(100000, 'n'));
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, savedHandler);
 
-  EXPECT_FALSE(replaced);
+  EXPECT_EQ(replaced, WriteOutcome::kFailed);  // too large a file, which is no full disk
   EXPECT_EQ(folder.Read(kFileName), "old");
   EXPECT_EQ(folder.Names(), std::vector<std::string>{kFileName});
+}
+
+// What the user is told rests on these. Root writes through missing write permissions, so only
+// what stops root is set up here.
+TEST(WholeFileReplacement, AFailureTellsWhy) {
+  const struct Case {
+    const char* what;
+    void (*setUp)(const std::filesystem::path& file);
+    WriteOutcome outcome;
+  } cases[] = {
+      {"a file nobody may write",
+       [](const std::filesystem::path& file) {
+         std::filesystem::permissions(file, std::filesystem::perms::all,
+                                      std::filesystem::perm_options::remove);
+       },
+       WriteOutcome::kReadOnly},
+      {"a full disk",
+       [](const std::filesystem::path& file) {
+         std::filesystem::create_symlink("/dev/full", file.string() + ".tmp");
+       },
+       WriteOutcome::kDiskFull},
+      {"a folder in the file's place",
+       [](const std::filesystem::path& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_directory(file);
+       },
+       WriteOutcome::kFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestFolder folder;
+    const std::wstring path = folder.Directory() + L"Fennow.ini";
+    ASSERT_EQ(ReplaceWholeFile(path, "old"), WriteOutcome::kWritten);
+    c.setUp(folder.Path() / kFileName);
+    EXPECT_EQ(ReplaceWholeFile(path, "new"), c.outcome);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{kFileName});
+    if (std::filesystem::is_regular_file(folder.Path() / kFileName)) {
+      EXPECT_EQ(folder.Read(kFileName), "old");
+    }
+  }
 }
 
 // Whatever the locale: the program's wide paths reach the file system as UTF-8.
@@ -83,7 +123,7 @@ TEST(WholeFileReplacement, AFolderWithAnyName) {
   std::filesystem::create_directory(named);
   const std::u32string units = (named / u8"Fennow.ini").u32string();
   const std::wstring path(units.begin(), units.end());
-  ASSERT_TRUE(ReplaceWholeFile(path, "totals"));
+  ASSERT_EQ(ReplaceWholeFile(path, "totals"), WriteOutcome::kWritten);
   EXPECT_EQ(ReadWholeFile(path), std::optional<std::string>("totals"));
   EXPECT_TRUE(std::filesystem::exists(named / "Fennow.ini"));
 }

@@ -30,14 +30,34 @@ class FileHandle {
 
 constexpr DWORD kChunk = 1u << 30;
 
+// On failure the last error tells why.
 bool WriteAll(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), size, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(file, bytes.data(), size, &written, nullptr)) return false;
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
     bytes.remove_prefix(written);
   }
   return true;
+}
+
+WriteOutcome OutcomeOf(DWORD error) {
+  switch (error) {
+    case ERROR_WRITE_PROTECT:
+      return WriteOutcome::kReadOnly;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return WriteOutcome::kAccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return WriteOutcome::kDiskFull;
+    default:
+      return WriteOutcome::kFailed;
+  }
 }
 
 // Windows refuses to replace a read-only file; the check makes that hold where the system would
@@ -64,20 +84,21 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path) {
   }
 }
 
-bool ReplaceWholeFile(const std::wstring& path, std::string_view bytes) {
-  if (IsReadOnly(path)) return false;
+WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) {
+  if (IsReadOnly(path)) return WriteOutcome::kReadOnly;
   const std::wstring temporary = path + std::wstring(kTemporarySuffix);
   FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return false;
+  if (file.get() == INVALID_HANDLE_VALUE) return OutcomeOf(GetLastError());
   if (WriteAll(file.get(), bytes) && FlushFileBuffers(file.get()) && file.Close() &&
       MoveFileExW(temporary.c_str(), path.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return true;
+    return WriteOutcome::kWritten;
   }
+  const DWORD error = GetLastError();  // of the step that failed, before the clean-up
   file.Close();
   DeleteFileW(temporary.c_str());
-  return false;
+  return OutcomeOf(error);
 }
 
 }  // namespace fennow

@@ -79,6 +79,7 @@ bool Win32DriveBus::PassThrough(DeviceHandle device, ScsiCommand& command) {
     return false;
   }
   std::memcpy(command.sense.data(), request.sense, kSenseSize);
+  command.scsiStatus = request.header.ScsiStatus;
   return true;
 }
 

@@ -30,6 +30,7 @@ class CStatic : public CWindow {
 
 class CComboBox : public CWindow {
  public:
+  void ResetContent() const { SendMessage(CB_RESETCONTENT); }
   void AddString(const std::wstring& text) const {
     SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }

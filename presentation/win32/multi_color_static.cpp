@@ -16,12 +16,16 @@ bool CMultiColorStatic::SubclassDlgItem(int id, HWND parent) {
   return true;
 }
 
+// The same settings again keep the font made from them: a new one would be matched to a face and
+// rendered afresh at the next paint.
 void CMultiColorStatic::SetFont(const std::wstring& face, int height, COLORREF colour, UINT flags) {
+  const UINT styles = styles_ | (flags & kStyleBits);
+  colour_ = colour;
+  alignment_ = (flags & kTextCentre) ? DT_CENTER : (flags & kTextRight) ? DT_RIGHT : DT_LEFT;
+  if (face == face_ && height == height_ && styles == styles_) return;
   face_ = face;
   height_ = height;
-  colour_ = colour;
-  styles_ |= flags & kStyleBits;
-  alignment_ = (flags & kTextCentre) ? DT_CENTER : (flags & kTextRight) ? DT_RIGHT : DT_LEFT;
+  styles_ = styles;
   if (font_ != nullptr) ::DeleteObject(font_);
   font_ = nullptr;
 }

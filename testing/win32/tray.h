@@ -3,6 +3,7 @@
 
 #include <windows.h>
 // shellapi.h needs windows.h before it.
+#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
@@ -21,6 +22,18 @@ inline bool InTray(HWND owner, UINT id = 1) {
   probe.hWnd = owner;
   probe.uID = id;
   return ::Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
+}
+
+// The balloons on screen: the shell shows each as a balloon-style tooltip window of its own.
+inline std::vector<HWND> Balloons() {
+  std::vector<HWND> found;
+  for (HWND w = ::FindWindowExW(nullptr, nullptr, L"tooltips_class32", nullptr); w != nullptr;
+       w = ::FindWindowExW(nullptr, w, L"tooltips_class32", nullptr)) {
+    if (::IsWindowVisible(w) && (::GetWindowLongPtrW(w, GWL_STYLE) & TTS_BALLOON) != 0) {
+      found.push_back(w);
+    }
+  }
+  return found;
 }
 
 struct MenuItem {

@@ -1,0 +1,361 @@
+#include "ctl/ctl.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "accounting/accumulation_file.h"
+#include "accounting/refresh_cycle.h"
+#include "accounting/savings.h"
+#include "common/fixed_decimal.h"
+#include "common/whole_file.h"
+#include "discovery/drive_list.h"
+#include "discovery/drive_scanner.h"
+#include "driveaccess/drive_queries.h"
+#include "driveaccess/simulated_bus.h"
+#include "presentation/display_rules.h"
+
+namespace fennow {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: fennowctl status [--json] [--store FILE] [--simulate DIR] | fennowctl watch "
+    "[--interval MINUTES] [--store FILE] [--simulate DIR]";
+constexpr double kDefaultIntervalMinutes = 30;
+constexpr double kShortestIntervalMinutes = 1.0 / 60'000;  // a millisecond
+constexpr double kLongestIntervalMinutes = 366 * 24 * 60;
+
+// The scan lists no drive for anyone here; it only fills the slots.
+struct NoDriveList final : DriveList {
+  void ResetContent() override {}
+  void AddString(const std::wstring&) override {}
+  void SetCurSel(int) override {}
+  int GetCurSel() const override { return -1; }
+};
+
+struct Options {
+  bool json = false;
+  std::optional<std::wstring> store;
+  std::optional<std::wstring> simulate;
+  double intervalMinutes = kDefaultIntervalMinutes;
+};
+
+struct UsageError {
+  std::string message;
+};
+
+std::optional<double> Minutes(const std::wstring& text) {
+  const std::string narrow = Utf8(text);
+  double value = 0;
+  const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+  if (narrow.empty() || error != std::errc{} || end != narrow.data() + narrow.size()) return {};
+  if (!(value >= kShortestIntervalMinutes && value <= kLongestIntervalMinutes)) return {};
+  return value;
+}
+
+// Each option once; --json only for status, --interval only for watch.
+std::variant<Options, UsageError> Parse(const std::wstring& command,
+                                        const std::vector<std::wstring>& args) {
+  Options options;
+  bool interval = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::wstring& arg = args[i];
+    const bool takesValue =
+        arg == L"--store" || arg == L"--simulate" || (arg == L"--interval" && command == L"watch");
+    if (takesValue && i + 1 == args.size()) return UsageError{Utf8(arg) + " needs a value"};
+    if (arg == L"--json" && command == L"status" && !options.json) {
+      options.json = true;
+    } else if (arg == L"--store" && !options.store) {
+      options.store = args[++i];
+    } else if (arg == L"--simulate" && !options.simulate) {
+      options.simulate = args[++i];
+    } else if (arg == L"--interval" && command == L"watch" && !interval) {
+      const auto minutes = Minutes(args[++i]);
+      if (!minutes) {
+        return UsageError{
+            "--interval takes minutes, from a millisecond's worth up to a year, such as 30 or 0.5"};
+      }
+      options.intervalMinutes = *minutes;
+      interval = true;
+    } else {
+      return UsageError{"unexpected argument for " + Utf8(command) + ": " + Utf8(arg)};
+    }
+  }
+  if (options.store && options.store->empty()) return UsageError{"--store needs a file name"};
+  return options;
+}
+
+// The drives of --simulate DIR, or the system's.
+class Drives {
+ public:
+  Drives(const Options& options, CtlSystem& system) : system_(system) {
+    if (!options.simulate) return;
+    std::wstring folder = *options.simulate;
+    if (folder.empty() || (folder.back() != L'/' && folder.back() != L'\\')) folder += L'/';
+    simulated_ = std::make_unique<SimulatedDriveBus>(folder);
+  }
+  DriveBus& bus() {
+    if (simulated_) return *simulated_;
+    return system_.Drives();
+  }
+  std::string Refusal() { return simulated_ ? std::string() : system_.Refusal(); }
+
+ private:
+  CtlSystem& system_;
+  std::unique_ptr<SimulatedDriveBus> simulated_;
+};
+
+// One drive as status reports it.
+struct DriveState {
+  const DriveSlot* slot;
+  std::int32_t status;
+  std::optional<std::int32_t> counter;
+};
+
+std::string JsonString(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string json = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      // INQUIRY texts are single bytes: each stands for the character of the same number.
+      json += "\\u00";
+      json += kHex[byte >> 4];
+      json += kHex[byte & 0xF];
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
+std::string Narrow(std::wstring_view text) { return Utf8(std::wstring(text)); }
+
+bool HasTotals(const AccumulationRecord& r) {
+  return r.days != 0 || r.hours != 0 || r.minutes != 0 || r.wh != 0 || r.co2 != 0;
+}
+
+// An array of one-line objects, one a line.
+std::string JsonArray(const std::vector<std::string>& objects) {
+  if (objects.empty()) return "[]";
+  std::string json = "[";
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    json += (i == 0 ? "\n    " : ",\n    ") + objects[i];
+  }
+  return json + "\n  ]";
+}
+
+std::string Json(const std::vector<DriveState>& drives, const SavingsLedger& ledger) {
+  std::vector<std::string> drivesJson;
+  drivesJson.reserve(drives.size());
+  for (const DriveState& d : drives) {
+    drivesJson.push_back("{\"device\": " + JsonString(d.slot->device) +
+                         ", \"vendor\": " + JsonString(d.slot->inquiry.vendor) +
+                         ", \"product\": " + JsonString(d.slot->inquiry.product) +
+                         ", \"modelCode\": " + std::to_string(d.slot->modelCode) +
+                         ", \"label\": " + JsonString(Narrow(d.slot->listLabel)) +
+                         ", \"counter\": " + (d.counter ? std::to_string(*d.counter) : "null") +
+                         ", \"status\": " + std::to_string(d.status) + "}");
+  }
+  std::vector<std::string> totalsJson;
+  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
+    const AccumulationRecord& r = ledger[code].accumulated;
+    if (!HasTotals(r)) continue;
+    totalsJson.push_back(
+        "{\"modelCode\": " + std::to_string(code) + ", \"powerSavingWh\": " + FormatFixed(r.wh, 2) +
+        ", \"reduceCo2g\": " + FormatFixed(r.co2, 2) + ", \"days\": " + std::to_string(r.days) +
+        ", \"hours\": " + std::to_string(r.hours) + ", \"minutes\": " + std::to_string(r.minutes) +
+        ", \"stage\": " + std::to_string(GrowthStage(r)) + "}");
+  }
+  return "{\n  \"drives\": " + JsonArray(drivesJson) + ",\n  \"totals\": " + JsonArray(totalsJson) +
+         "\n}\n";
+}
+
+// What a console shows of a drive's text: its printable characters, anything else as '?'.
+std::string Printable(std::string_view text) {
+  std::string shown;
+  for (const char c : text) shown += c >= 0x20 && c < 0x7F ? c : '?';
+  return shown;
+}
+
+std::string Text(const std::vector<DriveState>& drives, const SavingsLedger& ledger) {
+  std::string text;
+  for (const DriveState& d : drives) {
+    text += d.slot->device + "  " + Printable(d.slot->inquiry.vendor) + " " +
+            Printable(d.slot->inquiry.product) + "  model " + std::to_string(d.slot->modelCode) +
+            " (" + Narrow(d.slot->listLabel) + ")  ";
+    if (d.counter) {
+      text += "counter " + std::to_string(*d.counter) + " min\n";
+    } else {
+      text += "counter not read, status " + std::to_string(d.status) + "\n";
+    }
+  }
+  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
+    const AccumulationRecord& r = ledger[code].accumulated;
+    if (!HasTotals(r)) continue;
+    text += "model " + std::to_string(code) + ": " + FormatFixed(r.wh, 2) + " Wh, " +
+            FormatFixed(r.co2, 2) + " g CO2, " + std::to_string(r.days) + " d " +
+            std::to_string(r.hours) + " h " + std::to_string(r.minutes) + " min, stage " +
+            std::to_string(GrowthStage(r)) + "\n";
+  }
+  return text;
+}
+
+int Fail(std::string& err, int code, const std::string& message) {
+  err += "fennowctl: " + message + "\n";
+  return code;
+}
+
+bool AnyKept(const SlotTable& slots) { return slots[0].handle != 0; }
+
+int Status(const Options& options, CtlSystem& system, std::string& out, std::string& err) {
+  const std::wstring store = options.store.value_or(system.DefaultStore());
+  // The store is read as the panel reads it, and never written.
+  if (!ReadWholeFile(store)) return Fail(err, kCtlBadUsage, "cannot read the store " + Utf8(store));
+  SavingsLedger ledger;
+  AccumulationFile::AtPath(store).LoadAccumulation(ledger);
+
+  Drives drives(options, system);
+  NoDriveList list;
+  DriveScanner scanner(drives.bus(), list, ledger);
+  scanner.ScanDrives();
+  std::vector<DriveState> states;
+  bool allRead = true;
+  for (const DriveSlot& slot : scanner.slots()) {
+    if (slot.handle == 0) break;
+    CounterReply reply{};
+    const std::int32_t status = ReadPowerSavingCounter(drives.bus(), slot.handle, reply);
+    DriveState& state = states.emplace_back(DriveState{&slot, status, std::nullopt});
+    if (status == 0) state.counter = reply[6] * 256 + reply[7];
+    allRead = allRead && status == 0;
+  }
+  scanner.CloseDriveHandles(CurrentDrive{});
+
+  const std::string refusal = drives.Refusal();
+  if (!refusal.empty() && (states.empty() || !allRead)) return Fail(err, kCtlBadUsage, refusal);
+  out += options.json ? Json(states, ledger) : Text(states, ledger);
+  if (states.empty()) return Fail(err, kCtlNoDrive, "no KIVO drive found");
+  return kCtlDone;
+}
+
+std::string WhySaveFailed(WriteOutcome outcome) {
+  switch (outcome) {
+    case WriteOutcome::kReadOnly:
+      return "it is read-only";
+    case WriteOutcome::kAccessDenied:
+      return "access is denied";
+    case WriteOutcome::kDiskFull:
+      return "the disk is full";
+    default:
+      return "it cannot be written";
+  }
+}
+
+int Watch(const Options& options, CtlSystem& system, std::string& err) {
+  const std::wstring storePath = options.store.value_or(system.DefaultStore());
+  // A store that is there but cannot be read would be replaced by zeros at the first save.
+  if (system.Exists(storePath) && !ReadWholeFile(storePath)) {
+    return Fail(err, kCtlBadUsage, "cannot read the store " + Utf8(storePath));
+  }
+  if (const std::string held = system.StartWatch(storePath); !held.empty()) {
+    return Fail(err, kCtlBadUsage, held);
+  }
+  const auto interval = std::chrono::milliseconds(
+      static_cast<std::int64_t>(std::llround(options.intervalMinutes * 60'000.0)));
+
+  Drives drives(options, system);
+  SavingsLedger ledger;
+  ledger.SetFirstReadingFlags(true);  // the first reading of each code only sets its baseline
+  NoDriveList list;
+  DriveScanner scanner(drives.bus(), list, ledger);
+  BusCounterReader counter(drives.bus());
+  AccumulationFile store = AccumulationFile::AtPath(storePath);
+  WriteOutcome lastSave = WriteOutcome::kWritten;
+  for (bool first = true;; first = false) {
+    // The panel's cycle, for every kept drive rather than a selected one.
+    scanner.ScanDrives();
+    store.LoadAccumulation(ledger);
+    bool allRead = true;
+    for (const DriveSlot& slot : scanner.slots()) {
+      if (slot.handle == 0) break;
+      CycleValues values;
+      allRead =
+          FileCounterReading(counter, slot.handle, ledger, slot.modelCode, values) == 0 && allRead;
+    }
+    const WriteOutcome saved = store.SaveAccumulation(ledger);
+    scanner.CloseDriveHandles(CurrentDrive{});
+    // Once for each run of failed saves, as the panel warns; the totals go on in memory meanwhile.
+    if (saved != WriteOutcome::kWritten && lastSave == WriteOutcome::kWritten) {
+      system.Report("fennowctl: the totals cannot be saved to " + Utf8(storePath) + ": " +
+                    WhySaveFailed(saved) +
+                    "; counting goes on, and they are saved once the file can be written");
+    }
+    lastSave = saved;
+
+    const bool kept = AnyKept(scanner.slots());
+    const std::string refusal = drives.Refusal();
+    if (!refusal.empty() && (!kept || !allRead)) return Fail(err, kCtlBadUsage, refusal);
+    if (first && !kept) return Fail(err, kCtlNoDrive, "no KIVO drive found");
+    if (!system.Wait(interval)) return kCtlDone;
+  }
+}
+
+}  // namespace
+
+std::string Utf8(const std::wstring& text) {
+  const auto unit = [&text](std::size_t i) {
+    return static_cast<std::uint32_t>(std::char_traits<wchar_t>::to_int_type(text[i]));
+  };
+  std::string utf8;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t c = unit(i);
+    // UTF-16 on Windows: a pair of surrogates is one character, a lone one none at all.
+    if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDFFF) {
+      const std::uint32_t low = i + 1 < text.size() ? unit(i + 1) : 0;
+      if (c <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      } else {
+        c = 0xFFFD;
+      }
+    }
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | c >> 6);
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | c >> 12);
+      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | c >> 18);
+      utf8 += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::string& out,
+                 std::string& err) {
+  const std::wstring command = args.empty() ? L"" : args[0];
+  if (command != L"status" && command != L"watch") return Fail(err, kCtlBadUsage, kUsage);
+  const auto parsed = Parse(command, args);
+  if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+    return Fail(err, kCtlBadUsage, usage->message);
+  }
+  const Options& options = std::get<Options>(parsed);
+  return command == L"status" ? Status(options, system, out, err) : Watch(options, system, err);
+}
+
+}  // namespace fennow

@@ -1,0 +1,49 @@
+#pragma once
+// fennowctl: the maker's drives and the stored totals on a command line (status), and the refresh
+// cycle without a panel (watch). The system's part (drives, rights, the store's lock, the stop
+// signal) sits behind CtlSystem; everything else is here.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "driveaccess/device.h"
+
+namespace fennow {
+
+enum CtlExit : int {
+  kCtlDone = 0,
+  kCtlNoDrive = 1,
+  kCtlBadUsage = 2,  // also an unreadable or held store, and drives the system refuses us
+};
+
+class CtlSystem {
+ public:
+  virtual ~CtlSystem() = default;
+  // This system's drives.
+  virtual DriveBus& Drives() = 0;
+  // Why the system refused the drives for want of rights, as one sentence; empty when it has not.
+  virtual std::string Refusal() = 0;
+  // The accumulation file when --store names none.
+  virtual std::wstring DefaultStore() = 0;
+  // Whether anything is at the path, readable or not; true when the system cannot tell.
+  virtual bool Exists(const std::wstring& path) = 0;
+  // Takes the store for this watch, against the panel and every other watch, for the rest of the
+  // process, and takes the stop request (SIGTERM, Ctrl+C) from here on. Empty on success, else why
+  // the store cannot be had.
+  virtual std::string StartWatch(const std::wstring& store) = 0;
+  // Waits out the interval; false when a stop was asked for before or during it.
+  virtual bool Wait(std::chrono::milliseconds interval) = 0;
+  // Tells a running watch's trouble at once, one line on standard error.
+  virtual void Report(const std::string& line) = 0;
+};
+
+// args are the command line after the program's name. out and err get what the program prints,
+// err one line per error. Returns the exit code.
+int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::string& out,
+                 std::string& err);
+
+// An argument or a path as the console shows it.
+std::string Utf8(const std::wstring& text);
+
+}  // namespace fennow

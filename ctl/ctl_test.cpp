@@ -1,0 +1,319 @@
+// The commands on the simulated bus, with the system's part played by the test.
+
+#include "ctl/ctl.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "driveaccess/simulated_bus.h"
+#include "testing/test_folder.h"
+
+namespace fennow {
+namespace {
+
+struct FakeSystem final : CtlSystem {
+  explicit FakeSystem(const test::TestFolder& dir) : bus(dir.Directory()) {}
+
+  DriveBus& Drives() override { return bus; }
+  std::string Refusal() override { return refusal; }
+  std::wstring DefaultStore() override { return defaultStore; }
+  bool Exists(const std::wstring& path) override {
+    return std::filesystem::exists(std::filesystem::path(path));
+  }
+  std::string StartWatch(const std::wstring& store) override {
+    watched.push_back(store);
+    return held;
+  }
+  bool Wait(std::chrono::milliseconds interval) override {
+    waits.push_back(interval);
+    if (beforeCycle && static_cast<int>(waits.size()) < cycles) beforeCycle(waits.size());
+    return static_cast<int>(waits.size()) < cycles;
+  }
+  void Report(const std::string& line) override { reports.push_back(line); }
+
+  SimulatedDriveBus bus;  // the "system's" drives: those of the test's SimDrives.ini
+  std::string refusal;
+  std::wstring defaultStore;
+  std::string held;
+  int cycles = 1;  // how many cycles a watch runs before the stop
+  std::vector<std::wstring> watched;
+  std::vector<std::chrono::milliseconds> waits;
+  std::function<void(std::size_t)> beforeCycle;  // between cycles, with those run so far
+  std::vector<std::string> reports;
+};
+
+struct CtlRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+CtlRun Ctl(CtlSystem& system, const std::vector<std::wstring>& args) {
+  CtlRun run{};
+  run.code = RunFennowCtl(args, system, run.out, run.err);
+  return run;
+}
+
+std::string Read(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string Section(int code, int wh, int co2, int days, int hours, int minutes) {
+  return "[Accumulative Data" + std::to_string(code) + "]\r\nPower Saving=" + std::to_string(wh) +
+         "\r\nReduce CO2=" + std::to_string(co2) + "\r\nDay=" + std::to_string(days) +
+         "\r\nHour=" + std::to_string(hours) + "\r\nMinute=" + std::to_string(minutes) + "\r\n";
+}
+
+// Two drives of the maker and one of another vendor; the MTX drive's counter cannot be read.
+constexpr char kDrives[] =
+    "[D]\nType=cdrom\nVendor=OTHER\nProduct=DVD-RW 9000\nCounter=1\n"
+    "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\n"
+    "[G]\nType=cdrom\nVendor=KIVO\nProduct=MTX-51N4R\nCounter=fail\n";
+
+class CtlTest : public testing::Test {
+ protected:
+  CtlTest() {
+    dir.Write("SimDrives.ini", kDrives);
+    store = dir.Directory() + L"Fennow.ini";
+    storeFile = dir.Path() / "Fennow.ini";
+    system.defaultStore = store;
+  }
+
+  std::vector<std::wstring> Args(std::vector<std::wstring> args) const {
+    args.insert(args.end(), {L"--store", store, L"--simulate", dir.Directory()});
+    return args;
+  }
+
+  test::TestFolder dir{"fennow-ctl"};
+  test::TestFolder other{"fennow-ctl-system"};  // the system's drives: none unless a test writes some
+  FakeSystem system{other};
+  std::wstring store;
+  std::filesystem::path storeFile;
+};
+
+TEST_F(CtlTest, StatusJsonListsTheKeptDrivesAndEveryNonZeroTotal) {
+  // Code 1 after the worked example; code 5 with a negative figure; code 9 all zero, left out.
+  WriteFile(storeFile, Section(1, 483, 297, 0, 4, 20) + Section(5, -150, 12, 1, 0, 0) +
+                           Section(9, 0, 0, 0, 0, 0) + Section(999, 0, 0, 0, 0, 26));
+  const std::string before = Read(storeFile);
+  const auto modified = std::filesystem::last_write_time(storeFile);
+
+  const CtlRun run = Ctl(system, Args({L"status", L"--json"}));
+
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "{\n"
+            "  \"drives\": [\n"
+            "    {\"device\": \"E:\", \"vendor\": \"KIVO    \", \"product\": \"QOR-T407H7      \", "
+            "\"modelCode\": 1, \"label\": \"DVD\", \"counter\": 5000, \"status\": 0},\n"
+            "    {\"device\": \"G:\", \"vendor\": \"KIVO    \", \"product\": \"MTX-51N4R       \", "
+            "\"modelCode\": 7, \"label\": \"MTX\", \"counter\": null, \"status\": 335872}\n"
+            "  ],\n"
+            "  \"totals\": [\n"
+            "    {\"modelCode\": 1, \"powerSavingWh\": 4.83, \"reduceCo2g\": 2.97, \"days\": 0, "
+            "\"hours\": 4, \"minutes\": 20, \"stage\": 2},\n"
+            "    {\"modelCode\": 5, \"powerSavingWh\": -1.50, \"reduceCo2g\": 0.12, \"days\": 1, "
+            "\"hours\": 0, \"minutes\": 0, \"stage\": 2},\n"
+            "    {\"modelCode\": 999, \"powerSavingWh\": 0.00, \"reduceCo2g\": 0.00, \"days\": 0, "
+            "\"hours\": 0, \"minutes\": 26, \"stage\": 1}\n"
+            "  ]\n"
+            "}\n");
+  EXPECT_EQ(Read(storeFile), before) << "status never writes the store";
+  EXPECT_EQ(std::filesystem::last_write_time(storeFile), modified);
+}
+
+TEST_F(CtlTest, StatusTextShowsTheSameInLines) {
+  WriteFile(storeFile, Section(1, 483, 297, 0, 4, 20));
+  const CtlRun run = Ctl(system, Args({L"status"}));
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out,
+            "E:  KIVO     QOR-T407H7        model 1 (DVD)  counter 5000 min\n"
+            "G:  KIVO     MTX-51N4R         model 7 (MTX)  counter not read, status 335872\n"
+            "model 1: 4.83 Wh, 2.97 g CO2, 0 d 4 h 20 min, stage 2\n");
+}
+
+TEST_F(CtlTest, StatusWithoutADriveStillShowsTheTotalsAndEndsWithOne) {
+  WriteFile(storeFile, Section(3, 100, 62, 0, 1, 0));
+  dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=OTHER\nProduct=QOR-T407H7\n");
+  const CtlRun run = Ctl(system, Args({L"status", L"--json"}));
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "fennowctl: no KIVO drive found\n");
+  EXPECT_NE(run.out.find("\"drives\": [],\n  \"totals\": [\n    {\"modelCode\": 3,"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST_F(CtlTest, StatusReadsTheSystemsDrivesAndTheDefaultStoreWithoutOptions) {
+  WriteFile(storeFile, Section(1, 483, 297, 0, 4, 20));
+  other.Write("SimDrives.ini", "[Z]\nType=cdrom\nVendor=KIVO\nProduct=MTX-51N4R\nCounter=65535\n");
+  const CtlRun run = Ctl(system, {L"status", L"--json"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("{\"device\": \"Z:\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"counter\": 65535, \"status\": 0}"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"powerSavingWh\": 4.83"), std::string::npos) << run.out;
+}
+
+TEST_F(CtlTest, ARefusalForWantOfRightsIsSaidInsteadOfAFailedRead) {
+  WriteFile(storeFile, "");
+  other.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=fail\n");
+  system.refusal = "/dev/sg0: needs CAP_SYS_RAWIO (run as root)";
+  const CtlRun refused = Ctl(system, {L"status", L"--json"});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "fennowctl: /dev/sg0: needs CAP_SYS_RAWIO (run as root)\n");
+
+  // The simulated drives are no system's: nothing refuses them.
+  const CtlRun simulated = Ctl(system, Args({L"status"}));
+  EXPECT_EQ(simulated.code, 0) << simulated.err;
+}
+
+TEST_F(CtlTest, AStoreThatCannotBeReadIsAnError) {
+  const CtlRun missing = Ctl(system, Args({L"status"}));
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err.rfind("fennowctl: cannot read the store ", 0), 0u) << missing.err;
+
+  // A folder in the store's place: a save would put zeros there.
+  std::filesystem::create_directory(storeFile);
+  for (const auto& command : {L"status", L"watch"}) {
+    const CtlRun run = Ctl(system, Args({command}));
+    EXPECT_EQ(run.code, 2) << Utf8(command);
+    EXPECT_EQ(run.err.rfind("fennowctl: cannot read the store ", 0), 0u) << run.err;
+  }
+  EXPECT_TRUE(system.watched.empty()) << "the store was not taken";
+}
+
+TEST_F(CtlTest, BadArgumentsAreOneLineAndTwo) {
+  const std::vector<std::vector<std::wstring>> cases = {
+      {},
+      {L"statuss"},
+      {L"--json", L"status"},
+      {L"status", L"--bogus"},
+      {L"status", L"--json", L"--json"},
+      {L"status", L"--interval", L"5"},
+      {L"status", L"--store"},
+      {L"status", L"--store", L""},
+      {L"watch", L"--json"},
+      {L"watch", L"--simulate"},
+      {L"watch", L"--interval"},
+      {L"watch", L"--interval", L"0"},
+      {L"watch", L"--interval", L"-1"},
+      {L"watch", L"--interval", L"0.00001"},
+      {L"watch", L"--interval", L"1e9"},
+      {L"watch", L"--interval", L"nan"},
+      {L"watch", L"--interval", L"5min"},
+      {L"watch", L"--interval", L"1", L"--interval", L"2"},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& arg : args) shown.append(1, '[').append(Utf8(arg)).append(1, ']');
+    const CtlRun run = Ctl(system, args);
+    EXPECT_EQ(run.code, 2) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(run.err.rfind("fennowctl: ", 0), 0u) << shown << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << shown << run.err;
+  }
+  EXPECT_TRUE(system.watched.empty());
+}
+
+TEST_F(CtlTest, WatchFilesEveryDrivesReadingsUnderItsCodeFromABaseline) {
+  // The worked example's readings on E: (code 1), and a second model counting on G: (code 7,
+  // 1.2277500000000001 W); code 1 starts from stored totals, which the readings add to.
+  dir.Write("SimDrives.ini", 
+      "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090,5200,5200,100,160\n"
+      "[G]\nType=cdrom\nVendor=KIVO\nProduct=MTX-51N4R\nCounter=100,fail,130\n");
+  WriteFile(storeFile, Section(1, 1000, 615, 1, 23, 50));
+  system.cycles = 6;
+
+  const CtlRun run = Ctl(system, Args({L"watch", L"--interval", L"0.5"}));
+
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out + run.err, "");
+  EXPECT_EQ(system.watched, std::vector<std::wstring>{store});
+  EXPECT_EQ(system.waits,
+            std::vector<std::chrono::milliseconds>(6, std::chrono::milliseconds(30'000)));
+  const std::string saved = Read(storeFile);
+  // 10 + 4.83 Wh, 6.15 + 2.97 g; 1 d 23 h 50 min + 4 h 20 min.
+  EXPECT_NE(saved.find(Section(1, 1483, 912, 2, 4, 10)), std::string::npos) << saved;
+  // 30 minutes at 1.2277500000000001 W: 0.61 Wh, 0.38 g.
+  EXPECT_NE(saved.find(Section(7, 61, 38, 0, 0, 30)), std::string::npos) << saved;
+  EXPECT_NE(saved.find(Section(8, 0, 0, 0, 0, 0)), std::string::npos) << "all 999 sections";
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Fennow.ini.tmp"));
+}
+
+TEST_F(CtlTest, WatchRunsEveryThirtyMinutesUnlessToldOtherwise) {
+  system.cycles = 2;
+  const CtlRun run = Ctl(system, Args({L"watch"}));
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(system.waits,
+            std::vector<std::chrono::milliseconds>(2, std::chrono::milliseconds(1'800'000)));
+  EXPECT_TRUE(std::filesystem::exists(storeFile)) << "the first save creates the store";
+}
+
+TEST_F(CtlTest, AWatchTellsOfFailingSavesOnceAndSavesEveryMinuteWhenItCan) {
+  dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5060,5120,5180\n");
+  const auto writable = [&](bool yes) {
+    std::filesystem::permissions(
+        storeFile, std::filesystem::perms::owner_write,
+        yes ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+  };
+  system.cycles = 4;
+  // Cycle 1 saves; cycles 2 and 3 cannot; cycle 4 saves the three hours of all of them.
+  system.beforeCycle = [&](std::size_t waited) { writable(waited == 3); };
+  const CtlRun run = Ctl(system, Args({L"watch"}));
+  EXPECT_EQ(run.code, 0) << run.err;
+  ASSERT_EQ(system.reports.size(), 1u);
+  EXPECT_EQ(system.reports[0], "fennowctl: the totals cannot be saved to " + Utf8(store) +
+                                   ": it is read-only; counting goes on, and they are saved once "
+                                   "the file can be written");
+  EXPECT_NE(Read(storeFile).find(Section(1, 334, 205, 0, 3, 0)), std::string::npos)
+      << Read(storeFile);
+}
+
+TEST_F(CtlTest, WatchRefusesAHeldStoreBeforeTouchingIt) {
+  system.held = "another fennowctl watch holds the store";
+  const CtlRun run = Ctl(system, Args({L"watch"}));
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.err, "fennowctl: another fennowctl watch holds the store\n");
+  EXPECT_FALSE(std::filesystem::exists(storeFile));
+  EXPECT_TRUE(system.waits.empty());
+}
+
+TEST_F(CtlTest, WatchWithoutADriveEndsAfterItsFirstCycle) {
+  dir.Write("SimDrives.ini", "");
+  const CtlRun run = Ctl(system, Args({L"watch"}));
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "fennowctl: no KIVO drive found\n");
+  EXPECT_TRUE(system.waits.empty());
+}
+
+TEST_F(CtlTest, WatchStopsWhenTheSystemRefusesTheCounterCommand) {
+  other.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=fail\n");
+  system.refusal = "/dev/sg0: needs CAP_SYS_RAWIO (run as root)";
+  system.cycles = 5;
+  const CtlRun run = Ctl(system, {L"watch"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.err, "fennowctl: /dev/sg0: needs CAP_SYS_RAWIO (run as root)\n");
+  EXPECT_TRUE(system.waits.empty());
+}
+
+TEST(CtlUtf8, PathsAndArgumentsReachTheConsoleAsUtf8) {
+  // U+00FC, U+20AC and U+1D11E: two, three and four bytes, the last a surrogate pair on Windows.
+  EXPECT_EQ(Utf8(L"Gr\u00FC\u20AC \U0001D11E"), "Gr\xC3\xBC\xE2\x82\xAC \xF0\x9D\x84\x9E");
+  EXPECT_EQ(Utf8(L""), "");
+}
+
+}  // namespace
+}  // namespace fennow

@@ -1,0 +1,235 @@
+// fennowctl.exe as a process of its own: its output and exit codes, the readings a watch files, and
+// the panel's marker and a second watch keeping it off the store. (Ctrl+C reaches a program under
+// Wine only as SIGINT from outside: ctrl_c_test.sh stops a watch that way.)
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/test_folder.h"
+
+namespace fennow {
+namespace {
+
+std::string Read(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The text as a program reads it, line ends as Windows writes them made plain.
+std::string Lines(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+std::wstring Program() {
+  wchar_t self[MAX_PATH];
+  const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return (std::filesystem::path(std::wstring(self, n)).parent_path() / FENNOWCTL_PROGRAM).wstring();
+}
+
+HANDLE Inheritable(const std::filesystem::path& file) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// One started fennowctl.exe, its output going to files; ended at the latest with the test.
+class Process {
+ public:
+  Process(const test::TestFolder& dir, const std::wstring& name, const std::vector<std::wstring>& args)
+      : out_(dir.Path() / (name + L".out")), err_(dir.Path() / (name + L".err")) {
+    std::wstring line = L"\"" + Program() + L"\"";
+    for (const std::wstring& arg : args) line += L" \"" + arg + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = Inheritable(out_);
+    startup.hStdError = Inheritable(err_);
+    EXPECT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                 &startup, &process_));
+    ::CloseHandle(startup.hStdOutput);
+    ::CloseHandle(startup.hStdError);
+  }
+  ~Process() {
+    if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+      ::TerminateProcess(process_.hProcess, 99);
+      ::WaitForSingleObject(process_.hProcess, INFINITE);
+    }
+    ::CloseHandle(process_.hThread);
+    ::CloseHandle(process_.hProcess);
+  }
+
+  // The exit code, or 99 when it has not ended within a minute.
+  DWORD Wait() const {
+    if (::WaitForSingleObject(process_.hProcess, 60'000) != WAIT_OBJECT_0) return 99;
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+  }
+  std::string Out() const { return Lines(Read(out_)); }
+  std::string Err() const { return Lines(Read(err_)); }
+
+ private:
+  std::filesystem::path out_, err_;
+  PROCESS_INFORMATION process_{};
+};
+
+std::string Section(int code, int wh, int co2, int days, int hours, int minutes) {
+  return "[Accumulative Data" + std::to_string(code) + "]\r\nPower Saving=" + std::to_string(wh) +
+         "\r\nReduce CO2=" + std::to_string(co2) + "\r\nDay=" + std::to_string(days) +
+         "\r\nHour=" + std::to_string(hours) + "\r\nMinute=" + std::to_string(minutes) + "\r\n";
+}
+
+// Until the file holds the text; a generous bound for a slow machine.
+bool Holds(const std::filesystem::path& file, const std::string& text) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Read(file).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+class CtlProgramTest : public testing::Test {
+ protected:
+  std::vector<std::wstring> Args(std::vector<std::wstring> args) const {
+    args.insert(args.end(), {L"--store", store.wstring(), L"--simulate", dir.Path().wstring()});
+    return args;
+  }
+
+  test::TestFolder dir{"fennow-ctl-program"};
+  std::filesystem::path store = dir.Path() / "Fennow.ini";
+};
+
+TEST_F(CtlProgramTest, StatusPrintsTheJsonOfTheDrivesAndTheStore) {
+  dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5200\n");
+  std::ofstream(store, std::ios::binary) << Section(1, 372, 229, 0, 3, 20);
+  const Process status(dir, L"status", Args({L"status", L"--json"}));
+  EXPECT_EQ(status.Wait(), 0u);
+  EXPECT_EQ(status.Err(), "");
+  EXPECT_EQ(status.Out(),
+            "{\n"
+            "  \"drives\": [\n"
+            "    {\"device\": \"E:\", \"vendor\": \"KIVO    \", \"product\": \"QOR-T407H7      \", "
+            "\"modelCode\": 1, \"label\": \"DVD\", \"counter\": 5200, \"status\": 0}\n"
+            "  ],\n"
+            "  \"totals\": [\n"
+            "    {\"modelCode\": 1, \"powerSavingWh\": 3.72, \"reduceCo2g\": 2.29, \"days\": 0, "
+            "\"hours\": 3, \"minutes\": 20, \"stage\": 2}\n"
+            "  ]\n"
+            "}\n");
+}
+
+// The "install" value of the program's registry key for as long as it lives; then what was there.
+class InstallValue {
+ public:
+  explicit InstallValue(const std::wstring& folder) {
+    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KIVO Fennow", 0, nullptr, 0,
+                      KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
+    wchar_t old[256];
+    DWORD size = sizeof old;
+    had_ = ::RegQueryValueExW(key_, L"install", nullptr, nullptr, reinterpret_cast<BYTE*>(old),
+                              &size) == ERROR_SUCCESS;
+    if (had_) old_.assign(old, size / sizeof(wchar_t));
+    Set(folder.c_str(), (folder.size() + 1) * sizeof(wchar_t));
+  }
+  ~InstallValue() {
+    if (had_) {
+      Set(old_.c_str(), old_.size() * sizeof(wchar_t));
+    } else {
+      ::RegDeleteValueW(key_, L"install");
+    }
+    ::RegCloseKey(key_);
+  }
+  InstallValue(const InstallValue&) = delete;
+  InstallValue& operator=(const InstallValue&) = delete;
+
+ private:
+  void Set(const wchar_t* value, std::size_t bytes) {
+    ::RegSetValueExW(key_, L"install", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                     static_cast<DWORD>(bytes));
+  }
+  HKEY key_ = nullptr;
+  bool had_ = false;
+  std::wstring old_;
+};
+
+TEST_F(CtlProgramTest, WithoutStoreTheStoreIsTheOneInThePanelsInstallFolder) {
+  dir.Write("SimDrives.ini", "[F]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=1\n");
+  std::ofstream(store, std::ios::binary) << Section(2, 111, 68, 0, 1, 0);
+  const InstallValue install(dir.Path().wstring());  // no final backslash: the panel adds it
+  const Process status(dir, L"status", {L"status", L"--simulate", dir.Path().wstring()});
+  EXPECT_EQ(status.Wait(), 0u) << status.Err();
+  EXPECT_EQ(status.Out(),
+            "F:  KIVO     QOR-T407H7        model 1 (DVD)  counter 1 min\n"
+            "model 2: 1.11 Wh, 0.68 g CO2, 0 d 1 h 0 min, stage 2\n");
+}
+
+TEST_F(CtlProgramTest, ErrorsAreOneLineOnStandardErrorWithTheirExitCodes) {
+  dir.Write("SimDrives.ini", "");
+  std::ofstream(store) << "";
+  struct Case {
+    std::vector<std::wstring> args;
+    DWORD code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, 2, "fennowctl: usage: fennowctl status"},
+      {{L"watch", L"--bogus"}, 2, "fennowctl: unexpected argument for watch: --bogus"},
+      {{L"status", L"--store", (dir.Path() / "missing.ini").wstring()},
+       2,
+       "fennowctl: cannot read the store "},
+      {Args({L"status"}), 1, "fennowctl: no KIVO drive found"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const Process run(dir, L"case" + std::to_wstring(n++), c.args);
+    EXPECT_EQ(run.Wait(), c.code) << c.err;
+    const std::string err = run.Err();
+    EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  }
+}
+
+TEST_F(CtlProgramTest, AWatchFilesTheReadingsAndKeepsASecondOneOffTheStore) {
+  dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090,5200\n");
+  {
+    const Process first(dir, L"first", Args({L"watch", L"--interval", L"0.001"}));
+    // Three readings: the baseline, then 90 and 110 minutes.
+    ASSERT_TRUE(Holds(store, Section(1, 372, 229, 0, 3, 20))) << Read(store);
+    const Process second(dir, L"second", Args({L"watch"}));
+    EXPECT_EQ(second.Wait(), 2u);
+    EXPECT_EQ(second.Err(),
+              "fennowctl: another fennowctl watch holds the store (" + store.string() + ".lock)\n");
+    // Status only reads: a watch does not keep it off.
+    const Process status(dir, L"status", Args({L"status"}));
+    EXPECT_EQ(status.Wait(), 0u) << status.Err();
+  }
+}
+
+TEST_F(CtlProgramTest, AWatchIsRefusedWhileThePanelRuns) {
+  dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\n");
+  std::ofstream(store, std::ios::binary) << Section(1, 372, 229, 0, 3, 20);
+  // The panel marks its run with the semaphore named by its instance name.
+  const HANDLE panel = ::CreateSemaphoreW(nullptr, 1, 1, L"Fennow");
+  ASSERT_NE(panel, nullptr);
+  const std::string before = Read(store);
+  const Process watch(dir, L"beside-panel", Args({L"watch"}));
+  EXPECT_EQ(watch.Wait(), 2u);
+  EXPECT_EQ(watch.Err(),
+            "fennowctl: the Fennow panel is running and keeps the totals itself; close it first\n");
+  EXPECT_EQ(Read(store), before);
+  ::CloseHandle(panel);
+}
+
+}  // namespace
+}  // namespace fennow

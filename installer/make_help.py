@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""Builds Help\\help.mht, the help page, as one MHTML web archive.
+
+    make_help.py PAGE BITMAPS MODEL_TABLE OUTPUT
+
+PAGE is the page's HTML source (UTF-8). Each picture it shows is named like "stage01.png" and is
+the panel's own bitmap BITMAPS/stage01.bmp, converted to PNG here; the transparency key around the
+panel becomes transparent. The comment <!-- supported models --> is replaced by a table of the list
+labels and product identifications read from MODEL_TABLE, the model table's source. The archive is
+multipart/related: the page in UTF-8 first, then one part per picture, named by its Content-ID.
+"""
+
+import html
+import re
+import struct
+import sys
+import zlib
+from email.charset import QP, Charset
+from email.mime.image import MIMEImage
+from email.mime.multipart import MIMEMultipart
+from email.mime.text import MIMEText
+from email.policy import SMTP
+from pathlib import Path
+
+TRANSPARENCY_KEY = (201, 202, 202)
+PICTURE = re.compile(r'src="([a-z0-9_]+)\.png"')
+MODEL_ROW = re.compile(r'\{"([^"]+)", \d+, \d+, L"([^"]+)"\}')
+MODELS_MARK = "<!-- supported models -->"
+
+
+def read_bmp(path):
+    """Rows of (r, g, b) from an uncompressed 24-bit BMP, top row first."""
+    data = Path(path).read_bytes()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits, compression = struct.unpack_from("<iiHHI", data, 18)
+    if bits != 24 or compression != 0:
+        raise ValueError(f"{path}: not an uncompressed 24-bit bitmap")
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        start = offset + y * stride
+        row = data[start:start + width * 3]
+        rows.append([(row[x + 2], row[x + 1], row[x]) for x in range(0, width * 3, 3)])
+    if height > 0:
+        rows.reverse()
+    return rows
+
+
+def png(rows):
+    """An RGBA PNG of the rows; pixels in the transparency key get alpha 0."""
+    height, width = len(rows), len(rows[0])
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)
+        for pixel in row:
+            raw += bytes(pixel) + (b"\x00" if pixel == TRANSPARENCY_KEY else b"\xff")
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def model_table(source):
+    """The model table's rows as (product identification, list label), in table order."""
+    rows = MODEL_ROW.findall(Path(source).read_text(encoding="utf-8"))
+    if not rows:
+        raise ValueError(f"{source}: no model rows found")
+    return rows
+
+
+def models_html(rows):
+    by_label = {}
+    for product, label in rows:
+        by_label.setdefault(label, []).append(product)
+    lines = ['<table class="models">', "<tr><th>Shown as</th><th>Product identifications</th></tr>"]
+    for label, products in by_label.items():
+        names = ", ".join(f"<code>{html.escape(p).replace(' ', '&nbsp;')}</code>" for p in products)
+        lines.append(f"<tr><td>{html.escape(label)}</td><td>{names}</td></tr>")
+    lines.append("</table>")
+    return "\n".join(lines)
+
+
+def main(page, bitmaps, models, output):
+    text = Path(page).read_text(encoding="utf-8")
+    if MODELS_MARK not in text:
+        raise ValueError(f"{page}: no {MODELS_MARK}")
+    text = text.replace(MODELS_MARK, models_html(model_table(models)))
+    # The source's own notes are no part of the page.
+    text = re.sub(r"<!--.*?-->\n?", "", text, flags=re.S)
+    names = list(dict.fromkeys(PICTURE.findall(text)))
+    text = PICTURE.sub(r'src="cid:\1.png"', text)
+
+    archive = MIMEMultipart("related", type="text/html", boundary="=_fennow_help_part")
+    archive["Subject"] = "KIVO Fennow Help"
+    # Quoted-printable keeps the page readable in the archive.
+    utf8 = Charset("utf-8")
+    utf8.body_encoding = QP
+    root = MIMEText(text, "html", utf8)
+    del root["MIME-Version"]
+    root["Content-Location"] = "help.html"
+    archive.attach(root)
+    for name in names:
+        picture = MIMEImage(png(read_bmp(Path(bitmaps) / f"{name}.bmp")), "png")
+        del picture["MIME-Version"]
+        picture["Content-ID"] = f"<{name}.png>"
+        picture["Content-Location"] = f"{name}.png"
+        archive.attach(picture)
+    Path(output).write_bytes(archive.as_bytes(policy=SMTP))
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])

@@ -1,0 +1,179 @@
+#!/usr/bin/python3
+"""What the setup packs, checked on Linux: language.ini, the help page (also as headless Chromium
+shows it), the start-at-logon task and the setup's languages.
+
+    setup_files_test.py BUILD_DIR SCREENSHOT_DIR
+
+BUILD_DIR is the Windows build (build/windows); the help page's picture goes to SCREENSHOT_DIR.
+"""
+
+import email
+import email.policy
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+BUILD = Path(sys.argv[1]).resolve() if len(sys.argv) > 1 else ROOT / "build/windows"
+SCREENSHOTS = Path(sys.argv[2]) if len(sys.argv) > 2 else BUILD / "screenshots"
+NSIS_LANGUAGES = Path("/usr/share/nsis/Contrib/Language files")
+
+LANGUAGES = {"1033", "1031", "1036", "3082", "1041", "1042", "1028", "2052"}
+KEYS = [f"A{n:03d}" for n in range(15)]
+MENU_KEYS = ("A002", "A003", "A008")
+
+
+def read_language_ini():
+    """The installed language.ini's sections as {section: {key: text}}, in file order."""
+    data = (BUILD / "installer/language.ini").read_bytes()
+    text = data[2:].decode("utf-16-le")
+    sections, current = {}, None
+    for line in text.split("\r\n"):
+        if line.startswith(";") or not line.strip():
+            continue
+        if line.startswith("["):
+            current = sections.setdefault(line.strip("[]"), {})
+        else:
+            key, _, value = line.partition("=")
+            current[key] = value
+    return data, text, sections
+
+
+def built_in_defaults():
+    """The defaults of presentation/localization.h by key."""
+    header = (ROOT / "presentation/localization.h").read_text(encoding="utf-8")
+    return {key: text for text, key in re.findall(r'=\s*L"([^"\n]*)";\s*// (A\d{3})', header)}
+
+
+def nsis_language_id(name):
+    lines = (NSIS_LANGUAGES / f"{name}.nlf").read_text(encoding="utf-8", errors="replace").splitlines()
+    return lines[lines.index("# Language ID") + 1].strip()
+
+
+class LanguageFile(unittest.TestCase):
+    def test_is_utf16le_with_a_byte_order_mark_and_crlf_lines(self):
+        data, text, _ = read_language_ini()
+        self.assertEqual(data[:2], b"\xff\xfe")
+        self.assertNotIn("\ufeff", text, "a second mark")
+        self.assertNotIn("\n", text.replace("\r\n", ""), "a bare line feed")
+
+    def test_every_language_has_every_text(self):
+        _, _, sections = read_language_ini()
+        self.assertLessEqual(LANGUAGES, set(sections))
+        for language, texts in sections.items():
+            for key in KEYS:
+                with self.subTest(language=language, key=key):
+                    self.assertTrue(texts.get(key, "").strip(), "missing or empty")
+
+    def test_english_equals_the_built_in_defaults(self):
+        _, _, sections = read_language_ini()
+        defaults = built_in_defaults()
+        self.assertEqual(sorted(defaults), KEYS)
+        self.assertEqual({k: sections["1033"][k] for k in KEYS}, defaults)
+
+    def test_menu_texts_write_an_ampersand_as_two(self):
+        _, _, sections = read_language_ini()
+        for language, texts in sections.items():
+            for key in MENU_KEYS:
+                with self.subTest(language=language, key=key):
+                    self.assertNotIn("&", texts[key].replace("&&", ""))
+
+    def test_the_setup_offers_exactly_these_languages(self):
+        script = (ROOT / "installer/fennow.nsi").read_text(encoding="utf-8")
+        names = re.findall(r'^!insertmacro MUI_LANGUAGE "(\w+)"', script, re.M)
+        _, _, sections = read_language_ini()
+        self.assertEqual(sorted(nsis_language_id(n) for n in names), sorted(sections))
+
+
+class HelpPage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.archive = email.message_from_bytes((BUILD / "installer/help.mht").read_bytes(), policy=email.policy.default)
+        cls.parts = list(cls.archive.iter_parts())
+        cls.page = cls.parts[0].get_payload(decode=True).decode("utf-8")
+
+    def test_is_a_related_archive_with_the_page_in_utf8_first(self):
+        self.assertEqual(self.archive.get_content_type(), "multipart/related")
+        self.assertEqual(self.archive.get_param("type"), "text/html")
+        self.assertEqual(self.parts[0].get_content_type(), "text/html")
+        self.assertEqual(self.parts[0].get_content_charset(), "utf-8")
+
+    def test_every_picture_it_shows_is_inside_as_the_panels_bitmap(self):
+        pictures = {p["Content-ID"].strip("<>"): p for p in self.parts[1:]}
+        shown = set(re.findall(r'src="cid:([^"]+)"', self.page))
+        self.assertNotIn("src=\"", re.sub(r'src="cid:[^"]+"', "", self.page), "a picture outside")
+        self.assertEqual(shown, set(pictures))
+        self.assertLessEqual({f"stage{n:02d}.png" for n in range(1, 11)} | {"background.png"}, shown)
+        for name, part in pictures.items():
+            with self.subTest(picture=name):
+                self.assertEqual(part.get_content_type(), "image/png")
+                png = part.get_payload(decode=True)
+                self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+                bmp = (ROOT / "res/bitmaps" / name.replace(".png", ".bmp")).read_bytes()
+                self.assertEqual(struct.unpack(">II", png[16:24]), struct.unpack("<ii", bmp[18:26]))
+
+    def test_explains_the_figures_and_lists_every_supported_model(self):
+        text = " ".join(re.sub(r"<[^>]+>", "", self.page).split())
+        for fact in ("615 g", "13.9 kg", "30 minutes", "Fennow.ini", "Start at logon",
+                     "Also remove my savings totals", "KIVO Fennow"):
+            with self.subTest(fact=fact):
+                self.assertTrue(fact in text, f"no {fact!r}")
+        table = (ROOT / "discovery/model_table.cpp").read_text(encoding="utf-8")
+        rows = re.findall(r'\{"([^"]+)", \d+, \d+, L"([^"]+)"\}', table)
+        self.assertEqual(len(rows), 117)
+        for product, label in rows:
+            with self.subTest(product=product):
+                self.assertIn(product.replace(" ", "&nbsp;"), self.page)
+                self.assertIn(f"<td>{label}</td>", self.page)
+
+    def test_chromium_shows_the_page_with_its_pictures(self):
+        SCREENSHOTS.mkdir(parents=True, exist_ok=True)
+        shot = SCREENSHOTS / "help-page.png"
+        shot.unlink(missing_ok=True)
+        with tempfile.TemporaryDirectory() as profile:
+            flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
+                     "--window-size=1000,1400", f"--screenshot={shot}"]
+            if os.geteuid() == 0:
+                flags.append("--no-sandbox")
+            subprocess.run(["chromium", *flags, (BUILD / "installer/help.mht").as_uri()],
+                           capture_output=True, timeout=120, check=True)
+        # The card's green comes only from the panel's pictures inside the archive: the whole card
+        # and the ground of the logo and the ten trees.
+        histogram = subprocess.run(["/usr/bin/convert", str(shot), "-format", "%c", "histogram:info:-"],
+                                   capture_output=True, text=True, check=True).stdout
+        counts = {colour: int(count) for count, colour in re.findall(r"(\d+):.*?#([0-9A-F]{6})", histogram)}
+        self.assertGreater(counts.get("ABC837", 0), 50000)
+        self.assertGreater(counts.get("5C8A1E", 0), 10000, "no page header")
+
+
+class StartAtLogonTask(unittest.TestCase):
+    def test_runs_at_logon_after_30_seconds_elevated_in_the_install_folder_without_limits(self):
+        ns = {"t": "http://schemas.microsoft.com/windows/2004/02/mit/task"}
+        task = ET.parse(ROOT / "installer/fennow_task.xml").getroot()
+        expected = {
+            "t:Triggers/t:LogonTrigger/t:Enabled": "true",
+            "t:Triggers/t:LogonTrigger/t:Delay": "PT30S",
+            "t:Principals/t:Principal/t:RunLevel": "HighestAvailable",
+            "t:Settings/t:ExecutionTimeLimit": "PT0S",
+            "t:Settings/t:DisallowStartIfOnBatteries": "false",
+            "t:Settings/t:StopIfGoingOnBatteries": "false",
+            "t:Settings/t:MultipleInstancesPolicy": "IgnoreNew",
+            "t:Settings/t:Enabled": "true",
+            "t:Actions/t:Exec/t:Command": "@INSTDIR@\\Fennow.exe",
+            "t:Actions/t:Exec/t:WorkingDirectory": "@INSTDIR@",
+        }
+        for path, value in expected.items():
+            with self.subTest(path=path):
+                self.assertEqual(task.findtext(path, namespaces=ns), value)
+        self.assertEqual(len(task.findall("t:Triggers/*", ns)), 1, "only the logon trigger")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)

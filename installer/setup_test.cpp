@@ -1,0 +1,571 @@
+// The setup as a user runs it, in a Wine prefix that installer/setup_test.sh makes fresh for each
+// run: the language page, a silent install, the installed program, an update over a running copy,
+// the silent uninstall, a reinstall, and an uninstall that takes the totals along. The tests follow
+// one another in this order.
+//
+// FENNOW_SETUP names the setup, FENNOW_LANGUAGE_INI the language file it packs, and
+// FENNOW_SCREENSHOTS the folder for pictures of its first pages (Windows paths).
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+// These need windows.h before them.
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "res/resource.h"
+#include "testing/win32/desktop.h"
+
+namespace fennow {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ClassName;
+using test::TextOf;
+
+constexpr DWORD kPatience = 20000;  // milliseconds a program gets to show what is awaited
+constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\KIVO Fennow";
+constexpr wchar_t kUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KIVO Fennow";
+// One model's totals as the program stores them, in hundredths.
+constexpr char kTotals[] =
+    "[Accumulative Data1]\r\nPower Saving=11150\r\nReduce CO2=6857\r\nDay=4\r\nHour=4\r\n"
+    "Minute=0\r\n";
+
+std::wstring Environment(const wchar_t* name) {
+  wchar_t value[1024] = L"";
+  ::GetEnvironmentVariableW(name, value, static_cast<DWORD>(std::size(value)));
+  return value;
+}
+
+const fs::path& InstallFolder() {
+  static const fs::path folder = [] {
+    wchar_t programFiles[MAX_PATH] = L"";
+    ::ExpandEnvironmentStringsW(L"%ProgramFiles%", programFiles, MAX_PATH);
+    return fs::path(programFiles) / L"KIVO Fennow";
+  }();
+  return folder;
+}
+
+const fs::path kTaskFile = L"C:\\windows\\system32\\tasks\\KIVO Fennow";
+const fs::path kShortcut =
+    L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\KIVO Fennow.lnk";
+
+bool Eventually(const std::function<bool()>& condition, DWORD milliseconds = kPatience) {
+  const DWORD start = ::GetTickCount();
+  while (!condition()) {
+    if (::GetTickCount() - start > milliseconds) return false;
+    ::Sleep(50);
+  }
+  return true;
+}
+
+class Process {
+ public:
+  Process(const std::wstring& program, const std::wstring& arguments,
+          const wchar_t* directory = nullptr) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+    started_ = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                nullptr, directory, &startup, &info_) != FALSE;
+    if (started_) ::CloseHandle(info_.hThread);
+  }
+  ~Process() {
+    if (!started_) return;
+    if (!Ended(0)) ::TerminateProcess(info_.hProcess, 1);
+    ::CloseHandle(info_.hProcess);
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool started() const { return started_; }
+  bool Ended(DWORD milliseconds) const {
+    return ::WaitForSingleObject(info_.hProcess, milliseconds) == WAIT_OBJECT_0;
+  }
+  // The exit code once it has ended within the patience.
+  std::optional<DWORD> ExitCode() const {
+    DWORD code = 0;
+    if (!Ended(kPatience) || !::GetExitCodeProcess(info_.hProcess, &code)) return std::nullopt;
+    return code;
+  }
+  std::vector<HWND> Windows() const {
+    struct Search {
+      DWORD id;
+      std::vector<HWND> found;
+    } search{info_.dwProcessId, {}};
+    ::EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(param);
+          DWORD owner = 0;
+          ::GetWindowThreadProcessId(window, &owner);
+          if (owner == s->id && ::IsWindowVisible(window)) s->found.push_back(window);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+  // A visible dialog of the process with the given caption.
+  HWND Dialog(const std::wstring& caption) const {
+    for (HWND w : Windows()) {
+      if (ClassName(w) == L"#32770" && TextOf(w) == caption) return w;
+    }
+    return nullptr;
+  }
+
+ private:
+  bool started_ = false;
+  PROCESS_INFORMATION info_{};
+};
+
+std::optional<DWORD> RunSetup(const std::wstring& arguments) {
+  Process setup(Environment(L"FENNOW_SETUP"), arguments);
+  if (!setup.started()) return std::nullopt;
+  return setup.ExitCode();
+}
+
+// A string value in the 64-bit or the 32-bit view of HKLM; none when the key or value is missing.
+std::optional<std::wstring> RegistryString(const wchar_t* key, const wchar_t* name,
+                                           REGSAM view = KEY_WOW64_64KEY) {
+  wchar_t value[1024];
+  DWORD size = sizeof value;
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ | view, nullptr, value, &size) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return std::wstring(value);
+}
+
+std::optional<DWORD> RegistryNumber(const wchar_t* key, const wchar_t* name) {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_DWORD | KEY_WOW64_64KEY, nullptr,
+                     &value, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool KeyExists(const wchar_t* key, REGSAM view = KEY_WOW64_64KEY) {
+  HKEY handle = nullptr;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ | view, &handle) != ERROR_SUCCESS) {
+    return false;
+  }
+  ::RegCloseKey(handle);
+  return true;
+}
+
+std::vector<std::wstring> FolderContents(const fs::path& folder) {
+  std::vector<std::wstring> names;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+    names.push_back(fs::relative(entry.path(), folder).wstring());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The sections of the packed language file: the languages the setup must offer.
+std::vector<DWORD> LanguagesOfTheFile() {
+  std::vector<wchar_t> names(4096);
+  const DWORD length = ::GetPrivateProfileSectionNamesW(
+      names.data(), static_cast<DWORD>(names.size()), Environment(L"FENNOW_LANGUAGE_INI").c_str());
+  std::vector<DWORD> ids;
+  for (const wchar_t* name = names.data(); name < names.data() + length && *name != L'\0';
+       name += std::wcslen(name) + 1) {
+    ids.push_back(static_cast<DWORD>(std::wcstoul(name, nullptr, 10)));
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// A picture of the window as the screen shows it, as a 24-bit bitmap file.
+void SaveScreenshot(HWND window, const std::wstring& name) {
+  RECT rect;
+  ::GetWindowRect(window, &rect);
+  const test::ScreenGrab grab(rect);
+  const int stride = (grab.width() * 3 + 3) & ~3;
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = grab.width();
+  info.biHeight = grab.height();
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biSizeImage = static_cast<DWORD>(stride) * static_cast<DWORD>(grab.height());
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + info.biSizeImage;
+  std::string bits(info.biSizeImage, '\0');
+  for (int y = 0; y < grab.height(); ++y) {
+    char* row = bits.data() + static_cast<std::size_t>(stride) * (grab.height() - 1 - y);
+    for (int x = 0; x < grab.width(); ++x) {
+      const COLORREF c = grab.At(x, y);
+      row[3 * x] = static_cast<char>(GetBValue(c));
+      row[3 * x + 1] = static_cast<char>(GetGValue(c));
+      row[3 * x + 2] = static_cast<char>(GetRValue(c));
+    }
+  }
+  std::ofstream out(fs::path(Environment(L"FENNOW_SCREENSHOTS")) / name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof file);
+  out.write(reinterpret_cast<const char*>(&info), sizeof info);
+  out << bits;
+}
+
+HWND ChildOfClass(HWND parent, const wchar_t* className) {
+  return ::FindWindowExW(parent, nullptr, className, nullptr);
+}
+
+// The installed program's panel: the window that carries its instance marker.
+HWND PanelOf(const Process& program) {
+  for (HWND w : program.Windows()) {
+    if (::GetPropW(w, L"Fennow") != nullptr) return w;
+  }
+  return nullptr;
+}
+
+// What the installed program shows without a drive, as under Wine: its message, which is then
+// confirmed, and its panel.
+struct Started {
+  std::wstring message;
+  HWND panel = nullptr;
+};
+Started PassTheMessage(const Process& fennow) {
+  Started started;
+  HWND box = nullptr;
+  if (!Eventually([&] { return (box = fennow.Dialog(L"Fennow")) != nullptr; })) return started;
+  started.message = TextOf(::GetDlgItem(box, 0xFFFF));
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  Eventually([&] { return (started.panel = PanelOf(fennow)) != nullptr; });
+  return started;
+}
+
+HWND OpenAboutBox(HWND panel) {
+  ::PostMessageW(panel, WM_COMMAND, IDM_ABOUT, 0);
+  HWND about = nullptr;
+  Eventually([&] {
+    about = ::GetLastActivePopup(panel);
+    return about != panel && ::GetDlgItem(about, IDC_ABOUT_MAKER) != nullptr;
+  });
+  return about != panel ? about : nullptr;
+}
+
+std::wstring LanguageText(const std::wstring& language, const wchar_t* key) {
+  wchar_t text[512] = L"";
+  ::GetPrivateProfileStringW(language.c_str(), key, L"", text, static_cast<DWORD>(std::size(text)),
+                             Environment(L"FENNOW_LANGUAGE_INI").c_str());
+  return text;
+}
+
+// How wide a text comes out in the about box's font, 9-point "新細明體".
+int TextWidth(const std::wstring& text) {
+  HDC screen = ::GetDC(nullptr);
+  LOGFONTW face{};
+  face.lfHeight = -::MulDiv(9, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
+  face.lfWeight = FW_NORMAL;
+  face.lfCharSet = CHINESEBIG5_CHARSET;
+  std::wcscpy(face.lfFaceName, L"新細明體");
+  HFONT font = ::CreateFontIndirectW(&face);
+  HGDIOBJ old = ::SelectObject(screen, font);
+  SIZE size{};
+  ::GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
+  ::SelectObject(screen, old);
+  ::DeleteObject(font);
+  ::ReleaseDC(nullptr, screen);
+  return size.cx;
+}
+
+TEST(Setup, FirstOffersExactlyTheLanguagesOfItsLanguageFileAndCancelsCleanly) {
+  // The names under which the setup's language page lists the languages.
+  const std::map<DWORD, std::wstring> names = {
+      {1033, L"English"},    {1031, L"Deutsch"},
+      {1036, L"Français"},   {3082, L"Español (Alfabetización Internacional)"},
+      {1041, L"日本語"},     {1042, L"한국어"},
+      {1028, L"中文(繁體)"}, {2052, L"中文(简体)"},
+  };
+  std::vector<std::wstring> expected;
+  for (DWORD id : LanguagesOfTheFile()) {
+    ASSERT_TRUE(names.contains(id)) << "no name known for language " << id;
+    expected.push_back(names.at(id));
+  }
+  std::sort(expected.begin(), expected.end());
+  ASSERT_GE(expected.size(), 8u);
+
+  Process setup(Environment(L"FENNOW_SETUP"), L"");
+  ASSERT_TRUE(setup.started());
+  HWND page = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (page = setup.Dialog(L"Installer Language")) != nullptr; }))
+      << "no language page";
+  HWND list = ChildOfClass(page, L"ComboBox");
+  ASSERT_NE(list, nullptr);
+  std::vector<std::wstring> offered;
+  const LRESULT count = ::SendMessageW(list, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    wchar_t name[128] = L"";
+    if (::SendMessageW(list, CB_GETLBTEXTLEN, i, 0) < LRESULT{std::size(name)}) {
+      ::SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name));
+    }
+    offered.push_back(name);
+  }
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ(offered, expected);
+  ::Sleep(300);  // painted
+  SaveScreenshot(page, L"setup-language-page.bmp");
+
+  ::PostMessageW(page, WM_COMMAND, IDOK, 0);
+  HWND wizard = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (wizard = setup.Dialog(L"KIVO Fennow Setup")) != nullptr; }))
+      << "no welcome page after the language page";
+  ::Sleep(500);
+  SaveScreenshot(wizard, L"setup-welcome-page.bmp");
+
+  ::PostMessageW(wizard, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(setup.Ended(kPatience));
+  EXPECT_FALSE(KeyExists(kSettingsKey));
+  EXPECT_FALSE(fs::exists(InstallFolder()));
+}
+
+TEST(Setup, SilentInstallWritesTheSettingsTheFilesTheEntryAndTheTask) {
+  ASSERT_EQ(RunSetup(L"/S /LANG=1031"), 0u);
+
+  const std::wstring folder = InstallFolder().wstring();
+  EXPECT_EQ(RegistryString(kSettingsKey, L"install"), folder);
+  EXPECT_EQ(RegistryString(kSettingsKey, L"Installer Langurage"), L"1031");
+  EXPECT_FALSE(KeyExists(kSettingsKey, KEY_WOW64_32KEY)) << "the program reads the 64-bit view";
+
+  const std::vector<std::wstring> files = {L"Fennow.exe", L"Help", L"Help\\help.mht",
+                                           L"language.ini", L"uninstall.exe"};
+  EXPECT_EQ(FolderContents(InstallFolder()), files);
+  EXPECT_EQ(ReadFile(InstallFolder() / L"language.ini"),
+            ReadFile(Environment(L"FENNOW_LANGUAGE_INI")));
+
+  const std::wstring uninstaller = L"\"" + folder + L"\\uninstall.exe\"";
+  struct Value {
+    const wchar_t* name;
+    std::wstring data;
+  };
+  for (const Value& v :
+       {Value{L"DisplayName", L"KIVO Fennow"}, Value{L"DisplayVersion", L"1.01.55"},
+        Value{L"Publisher", L"KIVO Corp."}, Value{L"DisplayIcon", folder + L"\\Fennow.exe,0"},
+        Value{L"InstallLocation", folder}, Value{L"UninstallString", uninstaller},
+        Value{L"QuietUninstallString", uninstaller + L" /S"}}) {
+    EXPECT_EQ(RegistryString(kUninstallKey, v.name), v.data) << v.name;
+  }
+  EXPECT_EQ(RegistryNumber(kUninstallKey, L"NoModify"), 1u);
+  EXPECT_EQ(RegistryNumber(kUninstallKey, L"NoRepair"), 1u);
+  const std::uintmax_t kilobytes = fs::file_size(InstallFolder() / L"Fennow.exe") / 1024;
+  EXPECT_GE(RegistryNumber(kUninstallKey, L"EstimatedSize").value_or(0), kilobytes);
+
+  EXPECT_TRUE(fs::exists(kShortcut));
+  EXPECT_TRUE(fs::exists(kTaskFile));
+}
+
+TEST(Setup, TheInstalledProgramStartedElsewhereUsesItsFolderAndTheInstalledLanguage) {
+  ASSERT_TRUE(fs::exists(InstallFolder() / L"Fennow.exe"));
+  fs::remove(InstallFolder() / L"Fennow.ini");
+  Process fennow((InstallFolder() / L"Fennow.exe").wstring(), L"", L"C:\\windows");
+  ASSERT_TRUE(fennow.started());
+
+  // No drive under Wine: the message, in German.
+  const Started started = PassTheMessage(fennow);
+  EXPECT_EQ(started.message, L"Es ist kein KIVO-Laufwerk aktiv!");
+  HWND panel = started.panel;
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(Eventually([] { return fs::exists(InstallFolder() / L"Fennow.ini"); }))
+      << "the totals were not saved beside the program";
+  EXPECT_FALSE(fs::exists(L"C:\\windows\\Fennow.ini"));
+
+  // The about box's first line, in German too.
+  HWND about = OpenAboutBox(panel);
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(TextOf(::GetDlgItem(about, IDC_ABOUT_MAKER)), L"KIVO _ Optische Speicher");
+  ::PostMessageW(about, WM_COMMAND, IDCANCEL, 0);
+  ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
+  EXPECT_TRUE(fennow.Ended(kPatience));
+}
+
+TEST(Setup, AnUpdateEndsTheRunningCopyKeepsTheTotalsAndCanDropTheStartAtLogon) {
+  WriteFile(InstallFolder() / L"Fennow.ini", kTotals);
+  Process fennow((InstallFolder() / L"Fennow.exe").wstring(), L"", L"C:\\windows");
+  // Still showing its message, which holds the panel's start open.
+  ASSERT_TRUE(Eventually([&] { return fennow.Dialog(L"Fennow") != nullptr; }));
+
+  ASSERT_EQ(RunSetup(L"/S /LANG=1031 /NOAUTOSTART"), 0u);
+  EXPECT_TRUE(fennow.Ended(kPatience)) << "the running copy was not ended";
+  EXPECT_NE(ReadFile(InstallFolder() / L"Fennow.ini").find(kTotals), std::string::npos);
+  EXPECT_FALSE(fs::exists(kTaskFile));
+  EXPECT_EQ(RegistryString(kSettingsKey, L"Installer Langurage"), L"1031");
+}
+
+TEST(Setup, SilentUninstallLeavesOnlyTheTotalsAndAReinstallCarriesOnWithThem) {
+  ASSERT_TRUE(RunSetup(L"/S /LANG=1031").has_value());
+  ASSERT_TRUE(fs::exists(kTaskFile));
+  const std::wstring command = *RegistryString(kUninstallKey, L"QuietUninstallString");
+  int argc = 0;
+  LPWSTR* argv = ::CommandLineToArgvW(command.c_str(), &argc);
+  ASSERT_EQ(argc, 2);
+  {
+    // It copies itself to the temporary folder and goes on from there.
+    Process uninstall(argv[0], argv[1]);
+    ASSERT_TRUE(uninstall.started());
+    ::LocalFree(argv);
+    EXPECT_TRUE(Eventually([] { return !fs::exists(InstallFolder() / L"uninstall.exe"); }));
+  }
+  EXPECT_TRUE(Eventually([] { return !KeyExists(kUninstallKey); }));
+  EXPECT_EQ(FolderContents(InstallFolder()), std::vector<std::wstring>{L"Fennow.ini"});
+  EXPECT_FALSE(KeyExists(kSettingsKey));
+  EXPECT_FALSE(fs::exists(kShortcut));
+  EXPECT_FALSE(fs::exists(kTaskFile));
+  EXPECT_NE(ReadFile(InstallFolder() / L"Fennow.ini").find(kTotals), std::string::npos);
+
+  ASSERT_EQ(RunSetup(L"/S /LANG=1031"), 0u);
+  Process fennow((InstallFolder() / L"Fennow.exe").wstring(), L"");
+  HWND panel = PassTheMessage(fennow).panel;
+  ASSERT_NE(panel, nullptr);
+  ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
+  EXPECT_TRUE(fennow.Ended(kPatience));
+  // Read and written again by the reinstalled program: had it not found them, it would have
+  // written empty totals.
+  EXPECT_NE(ReadFile(InstallFolder() / L"Fennow.ini").find(kTotals), std::string::npos);
+}
+
+// For each language: the id the program gets, and its texts as the program shows them, the about
+// box's lines within their fields.
+TEST(Setup, EveryLanguageOfTheFileIsWrittenForTheProgramAndShowsAsItStands) {
+  for (DWORD id : LanguagesOfTheFile()) {
+    const std::wstring language = std::to_wstring(id);
+    SCOPED_TRACE(testing::Message() << "language " << id);
+    ASSERT_EQ(RunSetup(L"/S /NOAUTOSTART /LANG=" + language), 0u);
+    EXPECT_EQ(RegistryString(kSettingsKey, L"Installer Langurage"), language);
+
+    Process fennow((InstallFolder() / L"Fennow.exe").wstring(), L"");
+    const Started started = PassTheMessage(fennow);
+    EXPECT_EQ(started.message, LanguageText(language, L"A004"));
+    ASSERT_NE(started.panel, nullptr);
+    HWND about = OpenAboutBox(started.panel);
+    ASSERT_NE(about, nullptr);
+    for (auto [control, key] :
+         {std::pair{IDC_ABOUT_MAKER, L"A005"}, std::pair{IDC_ABOUT_PRODUCT, L"A006"},
+          std::pair{IDC_ABOUT_COPYRIGHT, L"A007"}}) {
+      HWND field = ::GetDlgItem(about, control);
+      const std::wstring text = TextOf(field);
+      EXPECT_EQ(text, LanguageText(language, key)) << key;
+      RECT place;
+      ::GetClientRect(field, &place);
+      EXPECT_LE(TextWidth(text), place.right) << key << " does not fit its field";
+    }
+    ::PostMessageW(about, WM_COMMAND, IDCANCEL, 0);
+    ::PostMessageW(started.panel, WM_COMMAND, IDM_EXIT, 0);
+    EXPECT_TRUE(fennow.Ended(kPatience));
+  }
+  // Not a language of the setup: the first one.
+  ASSERT_EQ(RunSetup(L"/S /NOAUTOSTART /LANG=1049"), 0u);
+  EXPECT_EQ(RegistryString(kSettingsKey, L"Installer Langurage"), L"1033");
+}
+
+TEST(Setup, InstallsWhereDSaysAndUpdatesGoWhereTheLastInstallWent) {
+  const fs::path elsewhere = L"C:\\Fennow elsewhere";
+  ASSERT_EQ(RunSetup(L"/S /NOAUTOSTART /D=" + elsewhere.wstring()), 0u);
+  EXPECT_EQ(RegistryString(kSettingsKey, L"install"), elsewhere.wstring());
+  EXPECT_TRUE(fs::exists(elsewhere / L"Fennow.exe"));
+  fs::remove(elsewhere / L"Fennow.exe");
+  ASSERT_EQ(RunSetup(L"/S /NOAUTOSTART"), 0u);
+  EXPECT_TRUE(fs::exists(elsewhere / L"Fennow.exe"));
+  EXPECT_EQ(RegistryString(kSettingsKey, L"install"), elsewhere.wstring());
+}
+
+HWND DescendantOfClass(HWND parent, const std::wstring& className) {
+  struct Search {
+    const std::wstring& className;
+    HWND found = nullptr;
+  } search{className};
+  ::EnumChildWindows(
+      parent,
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        if (ClassName(window) != s->className || !::IsWindowVisible(window)) return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+TEST(Setup, TheUninstallerRemovesTheTotalsTooWhenTheUserTicksThat) {
+  const std::optional<std::wstring> folder = RegistryString(kSettingsKey, L"install");
+  ASSERT_TRUE(folder.has_value());
+  WriteFile(fs::path(*folder) / L"Fennow.ini", kTotals);
+  Process uninstall(*folder + L"\\uninstall.exe", L"");
+  ASSERT_TRUE(uninstall.started());
+  // It goes on as a copy of itself in the temporary folder.
+  HWND wizard = nullptr;
+  ASSERT_TRUE(Eventually([&] {
+    ::EnumWindows(
+        [](HWND w, LPARAM found) -> BOOL {
+          // The caption ends in a blank.
+          if (ClassName(w) != L"#32770" || !::IsWindowVisible(w) ||
+              !TextOf(w).starts_with(L"KIVO Fennow Uninstall")) {
+            return TRUE;
+          }
+          *reinterpret_cast<HWND*>(found) = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&wizard));
+    return wizard != nullptr;
+  }));
+  ::PostMessageW(wizard, WM_COMMAND, IDOK, 0);  // past the confirmation
+  HWND tree = nullptr;
+  ASSERT_TRUE(
+      Eventually([&] { return (tree = DescendantOfClass(wizard, L"SysTreeView32")) != nullptr; }));
+  const auto item = [&](UINT which, HTREEITEM from) {
+    return reinterpret_cast<HTREEITEM>(
+        ::SendMessageW(tree, TVM_GETNEXTITEM, which, reinterpret_cast<LPARAM>(from)));
+  };
+  const HTREEITEM totals = item(TVGN_NEXT, item(TVGN_ROOT, nullptr));
+  ASSERT_NE(totals, nullptr) << "no second item on the components page";
+  const auto state = [&] {
+    return ::SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(totals),
+                          TVIS_STATEIMAGEMASK);
+  };
+  const LRESULT untouched = state();
+  ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(totals));
+  ::PostMessageW(tree, WM_KEYDOWN, VK_SPACE, 0);
+  ASSERT_TRUE(Eventually([&] { return state() != untouched; })) << "the box did not take the tick";
+  ::Sleep(300);  // painted
+  SaveScreenshot(wizard, L"uninstall-components-page.bmp");
+
+  ::PostMessageW(wizard, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(*folder); })) << "the folder stayed";
+  EXPECT_FALSE(KeyExists(kSettingsKey));
+  EXPECT_TRUE(Eventually([&] {
+    ::PostMessageW(wizard, WM_COMMAND, IDOK, 0);  // Close, once it has finished
+    return !::IsWindow(wizard);
+  }));
+}
+
+}  // namespace
+}  // namespace fennow

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Tests the built setup (build/windows/bin/FennowSetup.exe): what it packs, checked on Linux, and
+# the setup itself under Wine in a prefix of its own, made fresh for each run, on a private
+# virtual display. Pictures of the setup's first pages and of the help page land in
+# build/windows/screenshots/. Prints one summary line; exits non-zero on any failure.
+set -uo pipefail
+source "$(dirname "$0")/../tools/lib.sh"
+build="$FENNOW_ROOT/build/windows"
+shots="$build/screenshots"
+mkdir -p "$shots"
+
+python3 "$FENNOW_ROOT/installer/setup_files_test.py" "$build" "$shots" 2>&1 | tee "$shots/files.log"
+files_rc=${PIPESTATUS[0]}
+
+export FENNOW_WINEPREFIX="$build/setup-wineprefix"
+rm -rf "$FENNOW_WINEPREFIX"
+start_xvfb
+ensure_wine_prefix
+# The setup's dialogs ask for Tahoma, which Wine finds only in a package of its own.
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Tahoma /d 'Liberation Sans' /f >/dev/null 2>&1
+FENNOW_SETUP=$(winepath -w "$build/bin/FennowSetup.exe")
+FENNOW_LANGUAGE_INI=$(winepath -w "$build/installer/language.ini")
+FENNOW_SCREENSHOTS=$(winepath -w "$shots")
+export FENNOW_SETUP FENNOW_LANGUAGE_INI FENNOW_SCREENSHOTS
+"$FENNOW_ROOT/tools/wine-exec" "$build/bin/setup_test.exe" | tee "$shots/wine.log"
+wine_rc=${PIPESTATUS[0]}
+wineserver -k 2>/dev/null
+stop_xvfb
+for bmp in "$shots"/*.bmp; do
+  [ -e "$bmp" ] && /usr/bin/convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+done
+
+files=$(grep -Eo '^Ran [0-9]+ tests?' "$shots/files.log" | grep -Eo '[0-9]+')
+wine_tests=$(grep -Eo '^\[==========\] [0-9]+ tests?' "$shots/wine.log" | tail -1 | grep -Eo '[0-9]+')
+verdict() { [ "$1" -eq 0 ] && echo passed || echo FAILED; }
+echo "setup: ${files:-0} checks of the packed files $(verdict $files_rc)," \
+  "${wine_tests:-0} tests of the setup under Wine $(verdict $wine_rc); screenshots in $shots"
+[ $files_rc -eq 0 ] && [ $wine_rc -eq 0 ] && [ "${wine_tests:-0}" -gt 0 ]

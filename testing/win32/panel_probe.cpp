@@ -1,0 +1,128 @@
+// Starts a program, drives its panel from outside and prints what the panel shows, for the
+// real-stack checks to judge on the host:
+//   list <entry>            each drive list entry, once the panel is up
+//   figures <step> <power saving> <CO2 reduction> <accumulated power saving> <accumulated CO2>
+//   ended <exit code>
+// Steps: "timer" runs a cycle as the refresh timer does; "select=N" picks entry N of the list.
+// A step is sent, not posted, so it returns when its cycle has ended.
+// Usage: panel_probe.exe PROGRAM.exe STEP...
+
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "res/resource.h"
+#include "testing/win32/desktop.h"
+
+namespace {
+
+constexpr DWORD kPatience = 60000;  // a first Wine process in the guest takes seconds
+
+HWND FindPanel(DWORD processId, const std::wstring& instanceName) {
+  struct Search {
+    DWORD processId;
+    const wchar_t* name;
+    HWND found;
+  } search{processId, instanceName.c_str(), nullptr};
+  ::EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        if (owner != s->processId || ::GetPropW(window, s->name) == nullptr) return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+void PrintFigures(HWND panel, const std::string& step) {
+  std::printf("figures %s", step.c_str());
+  for (int id : {IDC_POWER_SAVING, IDC_REDUCE_CO2, IDC_ACC_POWER_SAVING, IDC_ACC_REDUCE_CO2}) {
+    std::printf(" %ls", fennow::test::TextOf(::GetDlgItem(panel, id)).c_str());
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+bool Send(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
+  DWORD_PTR result = 0;
+  return ::SendMessageTimeoutW(panel, message, wparam, lparam, SMTO_NORMAL, kPatience, &result) !=
+         0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: panel_probe PROGRAM.exe STEP...\n");
+    return 2;
+  }
+  const std::wstring program = argv[1];
+  const std::wstring instanceName = std::filesystem::path(program).stem().wstring();
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring commandLine = L"\"" + program + L"\"";
+  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+    std::printf("start failed %lu\n", ::GetLastError());
+    return 1;
+  }
+  ::CloseHandle(process.hThread);
+
+  HWND panel = nullptr;
+  const DWORD start = ::GetTickCount();
+  while ((panel = FindPanel(process.dwProcessId, instanceName)) == nullptr ||
+         !::IsWindowVisible(panel)) {
+    if (::GetTickCount() - start > kPatience ||
+        ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
+      std::printf("no panel\n");
+      ::TerminateProcess(process.hProcess, 1);
+      return 1;
+    }
+    ::Sleep(50);
+  }
+  HWND list = ::GetDlgItem(panel, IDC_DRIVE_LIST);
+  const auto entries = ::SendMessageW(list, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < entries; ++i) {
+    const auto length = ::SendMessageW(list, CB_GETLBTEXTLEN, i, 0);
+    std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+    ::SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buffer.data()));
+    std::printf("list %ls\n", buffer.c_str());
+  }
+  PrintFigures(panel, "start");
+
+  bool answered = true;
+  for (int i = 2; i < argc && answered; ++i) {
+    const std::wstring step = argv[i];
+    if (step == L"timer") {
+      answered = Send(panel, WM_TIMER, 0, 0);
+    } else if (step.rfind(L"select=", 0) == 0) {
+      ::SendMessageW(list, CB_SETCURSEL, std::stoi(step.substr(7)), 0);
+      answered = Send(panel, WM_COMMAND, MAKEWPARAM(IDC_DRIVE_LIST, CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(list));
+    } else {
+      std::fprintf(stderr, "unknown step %ls\n", step.c_str());
+      answered = false;
+    }
+    PrintFigures(panel, std::string(step.begin(), step.end()));
+  }
+
+  ::PostMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_CLOSE_BUTTON, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(panel, IDC_CLOSE_BUTTON)));
+  DWORD code = 1;
+  if (::WaitForSingleObject(process.hProcess, kPatience) == WAIT_OBJECT_0) {
+    ::GetExitCodeProcess(process.hProcess, &code);
+    std::printf("ended %lu\n", code);
+  } else {
+    std::printf("still running\n");
+    ::TerminateProcess(process.hProcess, 1);
+  }
+  ::CloseHandle(process.hProcess);
+  return answered ? 0 : 1;
+}
