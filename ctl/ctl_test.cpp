@@ -96,7 +96,8 @@ class CtlTest : public testing::Test {
   }
 
   test::TestFolder dir{"fennow-ctl"};
-  test::TestFolder other{"fennow-ctl-system"};  // the system's drives: none unless a test writes some
+  test::TestFolder other{
+      "fennow-ctl-system"};  // the system's drives: none unless a test writes some
   FakeSystem system{other};
   std::wstring store;
   std::filesystem::path storeFile;
@@ -231,7 +232,8 @@ TEST_F(CtlTest, BadArgumentsAreOneLineAndTwo) {
 TEST_F(CtlTest, WatchFilesEveryDrivesReadingsUnderItsCodeFromABaseline) {
   // The worked example's readings on E: (code 1), and a second model counting on G: (code 7,
   // 1.2277500000000001 W); code 1 starts from stored totals, which the readings add to.
-  dir.Write("SimDrives.ini", 
+  dir.Write(
+      "SimDrives.ini",
       "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090,5200,5200,100,160\n"
       "[G]\nType=cdrom\nVendor=KIVO\nProduct=MTX-51N4R\nCounter=100,fail,130\n");
   WriteFile(storeFile, Section(1, 1000, 615, 1, 23, 50));
@@ -263,7 +265,8 @@ TEST_F(CtlTest, WatchRunsEveryThirtyMinutesUnlessToldOtherwise) {
 }
 
 TEST_F(CtlTest, AWatchTellsOfFailingSavesOnceAndSavesEveryMinuteWhenItCan) {
-  dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5060,5120,5180\n");
+  dir.Write("SimDrives.ini",
+            "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5060,5120,5180\n");
   const auto writable = [&](bool yes) {
     std::filesystem::permissions(
         storeFile, std::filesystem::perms::owner_write,

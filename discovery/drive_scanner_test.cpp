@@ -55,8 +55,9 @@ class DriveScannerTest : public testing::Test {
 };
 
 TEST_F(DriveScannerTest, KeepsTheMakersDrivesFromDToZInLetterOrder) {
-  dir.Write("SimDrives.ini", Drive('F', "QOR-T407H7") + Drive('D', "MTX-57N4KV") + Drive('A', "MTX-57N4KV") +
-            Drive('B', "MTX-57N4KV") + Drive('C', "MTX-57N4KV") + Drive('Z', "MTX-57N4KV"));
+  dir.Write("SimDrives.ini", Drive('F', "QOR-T407H7") + Drive('D', "MTX-57N4KV") +
+                                 Drive('A', "MTX-57N4KV") + Drive('B', "MTX-57N4KV") +
+                                 Drive('C', "MTX-57N4KV") + Drive('Z', "MTX-57N4KV"));
   const DeviceHandle last = scanner.ScanDrives();
   EXPECT_EQ(bus.opens(), 3) << "A:, B: and C: are never looked at";
   EXPECT_EQ(Codes(), (std::vector<std::int32_t>{88, 1, 89}));
@@ -106,8 +107,9 @@ TEST_F(DriveScannerTest, DrivesNotKeptAreClosedAtOnce) {
 }
 
 TEST_F(DriveScannerTest, AFourthDriveOfOneModelIsNotKept) {
-  dir.Write("SimDrives.ini", Drive('D', "QOR-T407H7") + Drive('E', "QOR-T407H7") + Drive('F', "QOR-T407H7") +
-            Drive('G', "QOR-T407H7") + Drive('H', "QOR-T407H7V"));
+  dir.Write("SimDrives.ini", Drive('D', "QOR-T407H7") + Drive('E', "QOR-T407H7") +
+                                 Drive('F', "QOR-T407H7") + Drive('G', "QOR-T407H7") +
+                                 Drive('H', "QOR-T407H7V"));
   scanner.ScanDrives();
   EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(list.entries, (Labels{L"DVD (D:)", L"DVD (E:)", L"DVD (F:)", L"DVD (H:)"}));
@@ -196,8 +198,9 @@ TEST_F(DriveScannerTest, AFirstScanThatFindsNothing) {
 }
 
 TEST_F(DriveScannerTest, SelectionTakesItsSlotAndTheCurrentHandleClosesFirst) {
-  dir.Write("SimDrives.ini", Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7") + Drive('G', "PK-71N4KV") +
-            Drive('J', "PJ-71N4RV") + Drive('K', "MTX-57N4KV") + Drive('Y', "VPK-33G4K-X"));
+  dir.Write("SimDrives.ini", Drive('D', "MTX-57N4KV") + Drive('E', "QOR-T407H7") +
+                                 Drive('G', "PK-71N4KV") + Drive('J', "PJ-71N4RV") +
+                                 Drive('K', "MTX-57N4KV") + Drive('Y', "VPK-33G4K-X"));
   Cycle();
   const std::int32_t codes[] = {88, 1, 136, 112, 89, 67};
   for (int entry = 0; entry < 6; ++entry) {

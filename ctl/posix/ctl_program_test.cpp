@@ -150,7 +150,8 @@ TEST_F(CtlProgramTest, ErrorsAreOneLineOnStandardErrorWithTheirExitCodes) {
 TEST_F(CtlProgramTest, WatchFilesTheReadingsAndEndsCleanlyOnEitherStopSignal) {
   for (const int signal : {SIGTERM, SIGINT}) {
     std::filesystem::remove(store);
-    dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090,5200\n");
+    dir.Write("SimDrives.ini",
+              "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090,5200\n");
     Process watch(dir, "watch", Args({"watch", "--interval", "0.001"}));
     // Three readings: the baseline, then 90 and 110 minutes.
     ASSERT_TRUE(Holds(store, Section(1, 372, 229, 0, 3, 20))) << Read(store);

@@ -44,7 +44,8 @@ HANDLE Inheritable(const std::filesystem::path& file) {
 // One started fennowctl.exe, its output going to files; ended at the latest with the test.
 class Process {
  public:
-  Process(const test::TestFolder& dir, const std::wstring& name, const std::vector<std::wstring>& args)
+  Process(const test::TestFolder& dir, const std::wstring& name,
+          const std::vector<std::wstring>& args)
       : out_(dir.Path() / (name + L".out")), err_(dir.Path() / (name + L".err")) {
     std::wstring line = L"\"" + Program() + L"\"";
     for (const std::wstring& arg : args) line += L" \"" + arg + L"\"";
@@ -201,7 +202,8 @@ TEST_F(CtlProgramTest, ErrorsAreOneLineOnStandardErrorWithTheirExitCodes) {
 }
 
 TEST_F(CtlProgramTest, AWatchFilesTheReadingsAndKeepsASecondOneOffTheStore) {
-  dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090,5200\n");
+  dir.Write("SimDrives.ini",
+            "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090,5200\n");
   {
     const Process first(dir, L"first", Args({L"watch", L"--interval", L"0.001"}));
     // Three readings: the baseline, then 90 and 110 minutes.
