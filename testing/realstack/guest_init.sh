@@ -13,6 +13,7 @@ for arg in $(cat /proc/cmdline); do
     fennow.share=*) share=${arg#fennow.share=} ;;
     fennow.drives=*) drives=${arg#fennow.drives=} ;;
     fennow.runner=*) runner=${arg#fennow.runner=} ;;
+    fennow.root=*) checkout=${arg#fennow.root=} ;;
   esac
 done
 
@@ -35,7 +36,7 @@ mkdir -p $root
 # cache=loose: the host's files do not change under a read-only guest, and Wine starts much faster
 # with the page cache working.
 mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=512000 hostroot $root &&
-  mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 share "$root$share" &&
+  mkdir -p /hostroot && mount -o bind $root /hostroot &&
   mount -t proc proc $root/proc &&
   mount -t sysfs sys $root/sys &&
   mount -t devtmpfs dev $root/dev &&
@@ -44,6 +45,16 @@ mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=512000 hostroo
   mkdir -p $root/dev/shm && mount -t tmpfs shm $root/dev/shm &&
   mount -t tmpfs xkb $root/var/lib/xkb ||
   log "mounting the host's root failed"
+# A checkout below a folder that the guest keeps in memory (a CI clone in /tmp) would be hidden:
+# it is brought back from the host's root as it stands there (/hostroot has none of the mounts).
+case $checkout in
+  /tmp/* | /run/* | /var/lib/xkb/*)
+    mkdir -p "$root$checkout" && mount -o bind "/hostroot$checkout" "$root$checkout" ||
+      log "the checkout at $checkout cannot be reached"
+    ;;
+esac
+mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 share "$root$share" ||
+  log "mounting the share failed"
 
 if [ -f "$root$runner" ]; then
   chroot $root /bin/sh "$runner" "$share"

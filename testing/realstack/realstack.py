@@ -177,7 +177,7 @@ def start_target(model, script, target_log):
 def qemu_command(image, initramfs, port, runner):
     cpus = min(len(os.sched_getaffinity(0)), 4)
     append = (f"console=ttyS0 quiet panic=-1 fennow.share={SHARE} fennow.drives=2 "
-              f"fennow.runner={runner}")
+              f"fennow.runner={runner} fennow.root={ROOT}")
     return [
         "qemu-system-x86_64", "-accel", "tcg,thread=multi", "-smp", str(cpus), "-m", "2048",
         "-nodefaults", "-nographic", "-no-reboot", "-serial", "stdio",
