@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "driveaccess/simulated_bus.h"
+#include "testing/store_cases.h"
 #include "testing/test_folder.h"
 
 namespace fennow {
 namespace {
+
+using test::cases::Section;
 
 struct FakeSystem final : CtlSystem {
   explicit FakeSystem(const test::TestFolder& dir) : bus(dir.Directory()) {}
@@ -69,12 +72,6 @@ void WriteFile(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
-std::string Section(int code, int wh, int co2, int days, int hours, int minutes) {
-  return "[Accumulative Data" + std::to_string(code) + "]\r\nPower Saving=" + std::to_string(wh) +
-         "\r\nReduce CO2=" + std::to_string(co2) + "\r\nDay=" + std::to_string(days) +
-         "\r\nHour=" + std::to_string(hours) + "\r\nMinute=" + std::to_string(minutes) + "\r\n";
-}
-
 // Two drives of the maker and one of another vendor; the MTX drive's counter cannot be read.
 constexpr char kDrives[] =
     "[D]\nType=cdrom\nVendor=OTHER\nProduct=DVD-RW 9000\nCounter=1\n"
@@ -104,7 +101,8 @@ class CtlTest : public testing::Test {
 };
 
 TEST_F(CtlTest, StatusJsonListsTheKeptDrivesAndEveryNonZeroTotal) {
-  // Code 1 after the worked example; code 5 with a negative figure; code 9 all zero, left out.
+  // Code 1 after the readings 5000, 5090, 5200; code 5 with a negative figure; code 9 all zero,
+  // left out.
   WriteFile(storeFile, Section(1, 483, 297, 0, 4, 20) + Section(5, -150, 12, 1, 0, 0) +
                            Section(9, 0, 0, 0, 0, 0) + Section(999, 0, 0, 0, 0, 26));
   const std::string before = Read(storeFile);
@@ -230,7 +228,7 @@ TEST_F(CtlTest, BadArgumentsAreOneLineAndTwo) {
 }
 
 TEST_F(CtlTest, WatchFilesEveryDrivesReadingsUnderItsCodeFromABaseline) {
-  // The worked example's readings on E: (code 1), and a second model counting on G: (code 7,
+  // The readings 5000, 5090, 5200 on E: (code 1), and a second model counting on G: (code 7,
   // 1.2277500000000001 W); code 1 starts from stored totals, which the readings add to.
   dir.Write(
       "SimDrives.ini",

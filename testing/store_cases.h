@@ -30,6 +30,14 @@ inline std::string Section(std::int32_t code, std::string_view body) {
   return "[Accumulative Data" + std::to_string(code) + "]\r\n" + std::string(body);
 }
 
+// A whole record as the store writes it; Wh and g in hundredths.
+inline std::string Section(int code, int wh, int co2, int days, int hours, int minutes) {
+  return Section(code, "Power Saving=" + std::to_string(wh) +
+                           "\r\nReduce CO2=" + std::to_string(co2) +
+                           "\r\nDay=" + std::to_string(days) + "\r\nHour=" + std::to_string(hours) +
+                           "\r\nMinute=" + std::to_string(minutes) + "\r\n");
+}
+
 inline std::vector<StoreCase> StoreCases() {
   const std::string sound = Section(1,
                                     "Power Saving=483\r\nReduce CO2=297\r\nDay=0\r\nHour=4\r\n"

@@ -16,12 +16,16 @@
 #include <thread>
 #include <vector>
 
+#include "testing/eventually.h"
+#include "testing/store_cases.h"
 #include "testing/test_folder.h"
 
 extern char** environ;
 
 namespace fennow {
 namespace {
+
+using test::cases::Section;
 
 std::string Read(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -73,20 +77,9 @@ class Process {
   int code_ = -1;
 };
 
-std::string Section(int code, int wh, int co2, int days, int hours, int minutes) {
-  return "[Accumulative Data" + std::to_string(code) + "]\r\nPower Saving=" + std::to_string(wh) +
-         "\r\nReduce CO2=" + std::to_string(co2) + "\r\nDay=" + std::to_string(days) +
-         "\r\nHour=" + std::to_string(hours) + "\r\nMinute=" + std::to_string(minutes) + "\r\n";
-}
-
-// Until the file holds the text; a generous bound, for a slow machine under the sanitizers.
+// Until the file holds the text; a generous bound, for a slow machine.
 bool Holds(const std::filesystem::path& file, const std::string& text) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Read(file).find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return test::Eventually([&] { return Read(file).find(text) != std::string::npos; }, 60000);
 }
 
 class CtlProgramTest : public testing::Test {

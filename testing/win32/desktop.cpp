@@ -51,15 +51,6 @@ void Pump(DWORD milliseconds) {
   } while (static_cast<LONG>(::GetTickCount() - end) < 0);
 }
 
-bool Eventually(const std::function<bool()>& condition, DWORD milliseconds) {
-  const DWORD start = ::GetTickCount();
-  while (!condition()) {
-    if (::GetTickCount() - start > milliseconds) return false;
-    ::Sleep(20);
-  }
-  return true;
-}
-
 COLORREF ScreenPixel(int x, int y) {
   HDC screen = ::GetDC(nullptr);
   const COLORREF colour = ::GetPixel(screen, x, y);

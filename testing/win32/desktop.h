@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/eventually.h"
 #include "testing/test_folder.h"
 
 namespace fennow::test {
@@ -27,10 +28,6 @@ class InstallDirectory : public TestFolder {
 
 // Dispatches this thread's messages for at least milliseconds (just what is queued for 0).
 void Pump(DWORD milliseconds = 0);
-
-// Polls, without dispatching, until condition holds or the patience (what a program gets to show
-// what is awaited) runs out.
-bool Eventually(const std::function<bool()>& condition, DWORD milliseconds = 8000);
 
 COLORREF ScreenPixel(int x, int y);
 
