@@ -290,32 +290,51 @@ TEST_F(PanelTest, GrowthPictureShowsTheStageOfTheAccumulatedTimeAndHidesAtNone) 
   }
 }
 
-TEST_F(PanelTest, UpdateDisplayRepaintsTheFiguresAndTheTreeButNotTheRestOfThePanel) {
+TEST_F(PanelTest, UpdateDisplayRepaintsWhatChangedAndNothingElse) {
   Start(kDriveCounting5000To160);
   // The logo is left out: its right edge (148) reaches into the tree's rectangle (from 143).
-  const int repainted[] = {IDC_POWER_SAVING, IDC_REDUCE_CO2, IDC_ACC_POWER_SAVING,
-                           IDC_ACC_REDUCE_CO2, IDC_GROWTH_PICTURE};
-  const int untouched[] = {IDC_MINIMIZE_BUTTON, IDC_CLOSE_BUTTON, IDC_DRIVE_LIST};
-  for (int id : repainted) ::SetWindowSubclass(Item(id), CountPaints, 1, 0);
-  for (int id : untouched) ::SetWindowSubclass(Item(id), CountPaints, 1, 0);
-  g_paints.clear();
+  const int watched[] = {IDC_POWER_SAVING,    IDC_REDUCE_CO2,     IDC_ACC_POWER_SAVING,
+                         IDC_ACC_REDUCE_CO2,  IDC_GROWTH_PICTURE, IDC_BACKGROUND,
+                         IDC_MINIMIZE_BUTTON, IDC_CLOSE_BUTTON,   IDC_DRIVE_LIST};
+  for (int id : watched) ::SetWindowSubclass(Item(id), CountPaints, 1, 0);
+  const auto paints = [&](int id) { return g_paints[Item(id)]; };
+  const auto update = [&](const LedgerEntry& entry) {
+    g_paints.clear();
+    panel_.UpdateDisplay(1, entry);  // repaints at once, before returning
+  };
   LedgerEntry entry;
-  entry.accumulated.minutes = 100;
-  panel_.UpdateDisplay(1, entry);  // repaints at once, before returning
-  for (int id : repainted) EXPECT_GE(g_paints[Item(id)], 1) << id;
-  for (int id : untouched) EXPECT_EQ(g_paints[Item(id)], 0) << id;
-  // The same stage again: the tree, and the logo under its rectangle, are left as they are.
-  ::SetWindowSubclass(Item(IDC_LOGO), CountPaints, 1, 0);
-  g_paints.clear();
-  entry.accumulated.minutes = 101;
   entry.currentWh = 1.0;
-  panel_.UpdateDisplay(1, entry);
-  for (int id : kFigureIds) EXPECT_GE(g_paints[Item(id)], 1) << id;
-  EXPECT_EQ(g_paints[Item(IDC_GROWTH_PICTURE)], 0);
-  EXPECT_EQ(g_paints[Item(IDC_LOGO)], 0);
+  entry.currentCo2 = 2.0;
+  entry.accumulated = {0, 0, 100, 3.0, 4.0};
+  update(entry);
+  for (int id : {IDC_POWER_SAVING, IDC_REDUCE_CO2, IDC_ACC_POWER_SAVING, IDC_ACC_REDUCE_CO2,
+                 IDC_GROWTH_PICTURE, IDC_BACKGROUND}) {
+    EXPECT_GE(paints(id), 1) << id;
+  }
+  for (int id : {IDC_MINIMIZE_BUTTON, IDC_CLOSE_BUTTON, IDC_DRIVE_LIST}) {
+    EXPECT_EQ(paints(id), 0) << id;
+  }
+  // One figure changes and the tree keeps its stage: the rest, and the logo under the tree's
+  // rectangle, are left as they are.
+  ::SetWindowSubclass(Item(IDC_LOGO), CountPaints, 1, 0);
+  entry.accumulated.minutes = 101;
+  entry.currentCo2 = 2.5;
+  update(entry);
+  EXPECT_GE(paints(IDC_REDUCE_CO2), 1);
+  for (int id :
+       {IDC_POWER_SAVING, IDC_ACC_POWER_SAVING, IDC_ACC_REDUCE_CO2, IDC_GROWTH_PICTURE, IDC_LOGO}) {
+    EXPECT_EQ(paints(id), 0) << id;
+  }
+  EXPECT_EQ(Figures(), (std::vector<std::wstring>{L"1.00", L"2.50", L"3.00", L"4.00"}));
+  // Nothing that shows has changed: nothing is painted.
+  entry.accumulated.minutes = 102;
+  entry.currentWh = 1.001;
+  ::SetWindowSubclass(panel_, CountPaints, 1, 0);
+  update(entry);
+  for (const auto& [window, count] : g_paints) EXPECT_EQ(count, 0) << window;
+  ::RemoveWindowSubclass(panel_, CountPaints, 1);
   ::RemoveWindowSubclass(Item(IDC_LOGO), CountPaints, 1);
-  for (int id : repainted) ::RemoveWindowSubclass(Item(id), CountPaints, 1);
-  for (int id : untouched) ::RemoveWindowSubclass(Item(id), CountPaints, 1);
+  for (int id : watched) ::RemoveWindowSubclass(Item(id), CountPaints, 1);
 }
 
 CPowerSavingDlg* g_panel = nullptr;

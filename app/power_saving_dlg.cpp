@@ -206,6 +206,7 @@ void CPowerSavingDlg::UpdateDisplay(std::int32_t, const LedgerEntry& entry) {
     const RECT& place;
     double value;
   };
+  bool invalid = false;
   for (const Figure& f : {
            Figure{powerSaving_, powerSavingRect_, entry.currentWh},
            Figure{reduceCo2_, reduceCo2Rect_, entry.currentCo2},
@@ -213,13 +214,25 @@ void CPowerSavingDlg::UpdateDisplay(std::int32_t, const LedgerEntry& entry) {
            Figure{accReduceCo2_, accReduceCo2Rect_, entry.accumulated.co2},
        }) {
     f.field.SetFont(L"Arial", 22, kFigureColour, win::kTextBold | win::kTextRight);
-    f.field.SetText(FormatFigure(f.value));
-    InvalidateRect(&f.place, true);
+    // A figure that reads as before is left as it is on screen: repainting it would show the same
+    // pixels, at the cost of the panel's picture and the text drawn again.
+    const std::wstring text = FormatFigure(f.value);
+    if (text == f.field.Text()) continue;
+    f.field.SetText(text);
+    // The panel's picture is the background control's, at the client origin: it repaints the
+    // rectangle and the field draws its text over it. The dialog under both, wholly covered, is
+    // not painted for nothing; neither control erases, each paints all of its area.
+    background_.InvalidateRect(&f.place, false);
+    f.field.InvalidateRect(nullptr, false);
+    invalid = true;
   }
   // The growth rectangle overlaps the logo: left alone, it keeps the logo and the tree from being
   // painted again for nothing.
-  if (SetGrowthPicture(entry.accumulated)) InvalidateRect(&growthRect_, true);
-  UpdateWindow();
+  if (SetGrowthPicture(entry.accumulated)) {
+    InvalidateRect(&growthRect_, true);
+    invalid = true;
+  }
+  if (invalid) UpdateWindow();
 }
 
 bool CPowerSavingDlg::SetGrowthPicture(const AccumulationRecord& record) {

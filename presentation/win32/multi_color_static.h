@@ -30,6 +30,7 @@ class CMultiColorStatic : public CSubclassWindow {
   // Stores the text, also as the window text that screen readers and other programs read; it
   // shows at the next repaint.
   void SetText(const std::wstring& text);
+  const std::wstring& Text() const { return text_; }
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override;
