@@ -279,6 +279,11 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
   AccumulationFile store = AccumulationFile::AtPath(storePath);
   WriteOutcome lastSave = WriteOutcome::kWritten;
   for (bool first = true;; first = false) {
+    // Asked before every cycle: a panel started beside the watch would count the same minutes
+    // into the same file again.
+    if (const std::string panel = system.PanelRunning(); !panel.empty()) {
+      return Fail(err, kCtlBadUsage, panel);
+    }
     // The panel's cycle, for every kept drive rather than a selected one.
     scanner.ScanDrives();
     store.LoadAccumulation(ledger);

@@ -28,10 +28,12 @@ class CtlSystem {
   virtual std::wstring DefaultStore() = 0;
   // Whether anything is at the path, readable or not; true when the system cannot tell.
   virtual bool Exists(const std::wstring& path) = 0;
-  // Takes the store for this watch, against the panel and every other watch, for the rest of the
-  // process, and takes the stop request (SIGTERM, Ctrl+C) from here on. Empty on success, else why
-  // the store cannot be had.
+  // Takes the store for this watch, against every other watch, for the rest of the process, and
+  // takes the stop request (SIGTERM, Ctrl+C) from here on. Empty on success, else why the store
+  // cannot be had.
   virtual std::string StartWatch(const std::wstring& store) = 0;
+  // Why the panel, which keeps the totals itself, is taken to be running; empty when it is not.
+  virtual std::string PanelRunning() = 0;
   // Waits out the interval; false when a stop was asked for before or during it.
   virtual bool Wait(std::chrono::milliseconds interval) = 0;
   // Tells a running watch's trouble at once, one line on standard error.

@@ -33,6 +33,7 @@ struct FakeSystem final : CtlSystem {
     watched.push_back(store);
     return held;
   }
+  std::string PanelRunning() override { return panel; }
   bool Wait(std::chrono::milliseconds interval) override {
     waits.push_back(interval);
     if (beforeCycle && static_cast<int>(waits.size()) < cycles) beforeCycle(waits.size());
@@ -44,6 +45,7 @@ struct FakeSystem final : CtlSystem {
   std::string refusal;
   std::wstring defaultStore;
   std::string held;
+  std::string panel;
   int cycles = 1;  // how many cycles a watch runs before the stop
   std::vector<std::wstring> watched;
   std::vector<std::chrono::milliseconds> waits;
@@ -290,6 +292,19 @@ TEST_F(CtlTest, WatchRefusesAHeldStoreBeforeTouchingIt) {
   EXPECT_EQ(run.err, "fennowctl: another fennowctl watch holds the store\n");
   EXPECT_FALSE(std::filesystem::exists(storeFile));
   EXPECT_TRUE(system.waits.empty());
+}
+
+TEST_F(CtlTest, WatchGivesWayToAPanelStartedBesideIt) {
+  dir.Write("SimDrives.ini",
+            "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090\n");
+  system.cycles = 3;
+  system.beforeCycle = [&](std::size_t) { system.panel = "the panel is running"; };
+  const CtlRun run = Ctl(system, Args({L"watch"}));
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.err, "fennowctl: the panel is running\n");
+  EXPECT_EQ(system.waits.size(), 1u) << "the second cycle never ran";
+  // Only the first cycle's save, which set the baseline: the panel counts from here.
+  EXPECT_NE(Read(storeFile).find(Section(1, 0, 0, 0, 0, 0)), std::string::npos) << Read(storeFile);
 }
 
 TEST_F(CtlTest, WatchWithoutADriveEndsAfterItsFirstCycle) {

@@ -36,8 +36,11 @@ class PosixCtlSystem final : public CtlSystem {
     return ::access(Utf8(path).c_str(), F_OK) == 0 || errno != ENOENT;
   }
 
-  // The panel does not run here; the lock keeps a second watch off the store. It stays with the
-  // process and goes with it, however the process ends.
+  // The panel does not run here.
+  std::string PanelRunning() override { return {}; }
+
+  // The lock keeps a second watch off the store. It stays with the process and goes with it,
+  // however the process ends.
   std::string StartWatch(const std::wstring& store) override {
     const std::string lock = Utf8(store) + ".lock";
     const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

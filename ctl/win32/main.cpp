@@ -84,15 +84,17 @@ class Win32CtlSystem final : public CtlSystem {
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
   }
 
-  std::string StartWatch(const std::wstring& store) override {
+  std::string PanelRunning() override {
+    HANDLE panel = ::OpenSemaphoreW(SYNCHRONIZE, FALSE, kPanelMarker);
+    if (panel != nullptr) ::CloseHandle(panel);
     // A marker we may not open (the panel runs elevated) is there all the same.
-    if (HANDLE panel = ::OpenSemaphoreW(SYNCHRONIZE, FALSE, kPanelMarker)) {
-      ::CloseHandle(panel);
+    if (panel != nullptr || ::GetLastError() != ERROR_FILE_NOT_FOUND) {
       return "the Fennow panel is running and keeps the totals itself; close it first";
     }
-    if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
-      return "the Fennow panel is running and keeps the totals itself; close it first";
-    }
+    return {};
+  }
+
+  std::string StartWatch(const std::wstring& store) override {
     const std::wstring lock = store + L".lock";
     lock_ = ::CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
