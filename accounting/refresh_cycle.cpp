@@ -10,17 +10,17 @@ std::int32_t FileCounterReading(CounterReader& counter, DeviceHandle device, Sav
   return status;
 }
 
-CycleResult RunRefreshCycle(const CycleSteps& parts, SavingsLedger& ledger, CurrentDrive& current) {
+CycleResult RunRefreshCycle(const CycleSteps& steps, SavingsLedger& ledger, CurrentDrive& current) {
   CycleResult result;  // increments start at 0
-  current.handle = parts.drives.ScanDrives();
-  parts.drives.SelectDrive(current);
-  parts.store.LoadAccumulation(ledger);
+  current.handle = steps.drives.ScanDrives();
+  steps.drives.SelectDrive(current);
+  steps.store.LoadAccumulation(ledger);
   if (current.handle != 0 && current.modelCode != 0) {
-    FileCounterReading(parts.counter, current.handle, ledger, current.modelCode, result.values);
+    FileCounterReading(steps.counter, current.handle, ledger, current.modelCode, result.values);
   }
-  parts.display.UpdateDisplay(current.modelCode, ledger[current.modelCode]);
-  result.saved = parts.store.SaveAccumulation(ledger);
-  parts.drives.CloseDriveHandles(current);
+  steps.display.UpdateDisplay(current.modelCode, ledger[current.modelCode]);
+  result.saved = steps.store.SaveAccumulation(ledger);
+  steps.drives.CloseDriveHandles(current);
   return result;
 }
 

@@ -64,6 +64,6 @@ std::int32_t FileCounterReading(CounterReader& counter, DeviceHandle device, Sav
                                 std::int32_t modelCode, CycleValues& values);
 
 // Runs one whole cycle; every failure inside is absorbed, and a failed save is told in the result.
-CycleResult RunRefreshCycle(const CycleSteps& parts, SavingsLedger& ledger, CurrentDrive& current);
+CycleResult RunRefreshCycle(const CycleSteps& steps, SavingsLedger& ledger, CurrentDrive& current);
 
 }  // namespace fennow
