@@ -232,11 +232,17 @@ TEST_F(PanelTest, EveryFigureShowsItsOwnValue) {
   EXPECT_EQ(Figures(), (std::vector<std::wstring>{L"0.50", L"7.00", L"1234567.89", L"0.00"}));
 }
 
-// Counts the paints of the windows it watches.
-std::map<HWND, int> g_paints;
-LRESULT CALLBACK CountPaints(HWND window, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                             DWORD_PTR) {
-  if (msg == WM_PAINT) ++g_paints[window];
+// Where the windows it watches were painted: the bounds of their update regions, in client
+// pixels of the panel (empty for a window not painted).
+std::map<HWND, RECT> g_painted;
+LRESULT CALLBACK RecordPaints(HWND window, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                              DWORD_PTR) {
+  RECT update;
+  if (msg == WM_PAINT && ::GetUpdateRect(window, &update, FALSE)) {
+    ::MapWindowPoints(window, ::GetAncestor(window, GA_ROOT), reinterpret_cast<POINT*>(&update), 2);
+    RECT& painted = g_painted[window];
+    ::UnionRect(&painted, &painted, &update);
+  }
   return ::DefSubclassProc(window, msg, wparam, lparam);
 }
 
@@ -290,51 +296,67 @@ TEST_F(PanelTest, GrowthPictureShowsTheStageOfTheAccumulatedTimeAndHidesAtNone) 
   }
 }
 
+// The figures are painted by the panel's picture beneath them, which also paints over the logo
+// and the tree where they lie on it.
 TEST_F(PanelTest, UpdateDisplayRepaintsWhatChangedAndNothingElse) {
   Start(kDriveCounting5000To160);
-  // The logo is left out: its right edge (148) reaches into the tree's rectangle (from 143).
-  const int watched[] = {IDC_POWER_SAVING,    IDC_REDUCE_CO2,     IDC_ACC_POWER_SAVING,
-                         IDC_ACC_REDUCE_CO2,  IDC_GROWTH_PICTURE, IDC_BACKGROUND,
-                         IDC_MINIMIZE_BUTTON, IDC_CLOSE_BUTTON,   IDC_DRIVE_LIST};
-  for (int id : watched) ::SetWindowSubclass(Item(id), CountPaints, 1, 0);
-  const auto paints = [&](int id) { return g_paints[Item(id)]; };
+  const int watched[] = {
+      IDC_BACKGROUND, IDC_GROWTH_PICTURE, IDC_LOGO,       IDC_MINIMIZE_BUTTON,  IDC_CLOSE_BUTTON,
+      IDC_DRIVE_LIST, IDC_POWER_SAVING,   IDC_REDUCE_CO2, IDC_ACC_POWER_SAVING, IDC_ACC_REDUCE_CO2};
+  ::SetWindowSubclass(panel_, RecordPaints, 1, 0);
+  for (int id : watched) ::SetWindowSubclass(Item(id), RecordPaints, 1, 0);
+  const auto painted = [&](int id) -> const RECT* { return &g_painted[Item(id)]; };
+  std::vector<test::ScreenGrab> before;
   const auto update = [&](const LedgerEntry& entry) {
-    g_paints.clear();
+    before.clear();
+    for (int id : kFigureIds) before.push_back(OnScreen(Item(id)));
+    g_painted.clear();
     panel_.UpdateDisplay(1, entry);  // repaints at once, before returning
+    Pump(100);                       // Wine shows a window's new pixels once its thread is idle
   };
+  const auto changedOnScreen = [&](std::size_t figure) {
+    return !(OnScreen(Item(kFigureIds[figure])) == before[figure]);
+  };
+
   LedgerEntry entry;
   entry.currentWh = 1.0;
   entry.currentCo2 = 2.0;
   entry.accumulated = {0, 0, 100, 3.0, 4.0};
   update(entry);
-  for (int id : {IDC_POWER_SAVING, IDC_REDUCE_CO2, IDC_ACC_POWER_SAVING, IDC_ACC_REDUCE_CO2,
-                 IDC_GROWTH_PICTURE, IDC_BACKGROUND}) {
-    EXPECT_GE(paints(id), 1) << id;
+  for (std::size_t i = 0; i < std::size(kFigureIds); ++i) {
+    EXPECT_TRUE(changedOnScreen(i)) << kFigureIds[i];
+    const RECT place = ClientRectOf(kFigureIds[i]);
+    RECT covered;
+    ::UnionRect(&covered, &place, painted(IDC_BACKGROUND));
+    EXPECT_TRUE(::EqualRect(&covered, painted(IDC_BACKGROUND))) << kFigureIds[i];
   }
+  EXPECT_FALSE(::IsRectEmpty(painted(IDC_GROWTH_PICTURE)));
   for (int id : {IDC_MINIMIZE_BUTTON, IDC_CLOSE_BUTTON, IDC_DRIVE_LIST}) {
-    EXPECT_EQ(paints(id), 0) << id;
+    EXPECT_TRUE(::IsRectEmpty(painted(id))) << id;
   }
-  // One figure changes and the tree keeps its stage: the rest, and the logo under the tree's
-  // rectangle, are left as they are.
-  ::SetWindowSubclass(Item(IDC_LOGO), CountPaints, 1, 0);
+
+  // One figure changes and the tree keeps its stage: just that figure's place is painted.
   entry.accumulated.minutes = 101;
   entry.currentCo2 = 2.5;
   update(entry);
-  EXPECT_GE(paints(IDC_REDUCE_CO2), 1);
-  for (int id :
-       {IDC_POWER_SAVING, IDC_ACC_POWER_SAVING, IDC_ACC_REDUCE_CO2, IDC_GROWTH_PICTURE, IDC_LOGO}) {
-    EXPECT_EQ(paints(id), 0) << id;
+  const RECT co2 = ClientRectOf(IDC_REDUCE_CO2);
+  EXPECT_TRUE(::EqualRect(painted(IDC_BACKGROUND), &co2));
+  EXPECT_TRUE(changedOnScreen(1));
+  for (std::size_t i : {0u, 2u, 3u}) EXPECT_FALSE(changedOnScreen(i)) << kFigureIds[i];
+  EXPECT_TRUE(::IsRectEmpty(&g_painted[panel_])) << "the panel under its picture";
+  for (int id : watched) {
+    if (id == IDC_BACKGROUND) continue;
+    EXPECT_TRUE(::IsRectEmpty(painted(id))) << id;
   }
   EXPECT_EQ(Figures(), (std::vector<std::wstring>{L"1.00", L"2.50", L"3.00", L"4.00"}));
+
   // Nothing that shows has changed: nothing is painted.
   entry.accumulated.minutes = 102;
   entry.currentWh = 1.001;
-  ::SetWindowSubclass(panel_, CountPaints, 1, 0);
   update(entry);
-  for (const auto& [window, count] : g_paints) EXPECT_EQ(count, 0) << window;
-  ::RemoveWindowSubclass(panel_, CountPaints, 1);
-  ::RemoveWindowSubclass(Item(IDC_LOGO), CountPaints, 1);
-  for (int id : watched) ::RemoveWindowSubclass(Item(id), CountPaints, 1);
+  for (const auto& [window, area] : g_painted) EXPECT_TRUE(::IsRectEmpty(&area)) << window;
+  ::RemoveWindowSubclass(panel_, RecordPaints, 1);
+  for (int id : watched) ::RemoveWindowSubclass(Item(id), RecordPaints, 1);
 }
 
 CPowerSavingDlg* g_panel = nullptr;

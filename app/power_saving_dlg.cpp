@@ -58,7 +58,7 @@ void CPowerSavingDlg::DoDataExchange() {
   reduceCo2_.SubclassDlgItem(IDC_REDUCE_CO2, hwnd_);
   powerSaving_.SubclassDlgItem(IDC_POWER_SAVING, hwnd_);
   accPowerSaving_.SubclassDlgItem(IDC_ACC_POWER_SAVING, hwnd_);
-  background_.Attach(GetDlgItem(IDC_BACKGROUND));
+  background_.SubclassDlgItem(IDC_BACKGROUND, hwnd_);
 }
 
 bool CPowerSavingDlg::PreTranslateMessage(MSG& msg) {
@@ -197,6 +197,10 @@ void CPowerSavingDlg::SetUpPicturesAndFields() {
   MoveTo(accPowerSaving_, panel::kAccPowerSaving);
   accReduceCo2Rect_ = ToRect(panel::kAccReduceCo2);
   MoveTo(accReduceCo2_, panel::kAccReduceCo2);
+  for (win::CMultiColorStatic* field :
+       {&powerSaving_, &reduceCo2_, &accPowerSaving_, &accReduceCo2_}) {
+    background_.AddField(*field);
+  }
   MoveTo(driveList_, panel::kDriveList);
 }
 
@@ -206,6 +210,7 @@ void CPowerSavingDlg::UpdateDisplay(std::int32_t, const LedgerEntry& entry) {
     const RECT& place;
     double value;
   };
+  const win::CRgn changed;
   bool invalid = false;
   for (const Figure& f : {
            Figure{powerSaving_, powerSavingRect_, entry.currentWh},
@@ -219,13 +224,13 @@ void CPowerSavingDlg::UpdateDisplay(std::int32_t, const LedgerEntry& entry) {
     const std::wstring text = FormatFigure(f.value);
     if (text == f.field.Text()) continue;
     f.field.SetText(text);
-    // The panel's picture is the background control's, at the client origin: it repaints the
-    // rectangle and the field draws its text over it. The dialog under both, wholly covered, is
-    // not painted for nothing; neither control erases, each paints all of its area.
-    background_.InvalidateRect(&f.place, false);
-    f.field.InvalidateRect(nullptr, false);
+    changed.Add(f.place);
     invalid = true;
   }
+  // The panel's picture, at the client origin, paints the changed places and the figures on
+  // them. The dialog under it, wholly covered, is not painted for nothing; the picture paints all
+  // of its area and needs no erase.
+  if (invalid) background_.InvalidateRgn(changed, false);
   // The growth rectangle overlaps the logo: left alone, it keeps the logo and the tree from being
   // painted again for nothing.
   if (SetGrowthPicture(entry.accumulated)) {

@@ -8,6 +8,7 @@
 #include "app/drive_list_combo.h"
 #include "app/tray_icon.h"
 #include "presentation/localization.h"
+#include "presentation/win32/backdrop.h"
 #include "presentation/win32/button_st.h"
 #include "presentation/win32/controls.h"
 #include "presentation/win32/dialog_sk.h"
@@ -64,7 +65,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   win::CMultiColorStatic reduceCo2_;
   win::CMultiColorStatic powerSaving_;
   win::CMultiColorStatic accPowerSaving_;
-  win::CStatic background_;
+  win::CBackdrop background_;
 
   HICON icon_;
   TrayIcon trayIcon_;

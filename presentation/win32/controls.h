@@ -28,6 +28,24 @@ class CStatic : public CWindow {
   HBITMAP given_ = nullptr;
 };
 
+// A region gathered from rectangles, so that several places are invalidated in one call.
+class CRgn {
+ public:
+  CRgn() : region_(::CreateRectRgn(0, 0, 0, 0)) {}
+  ~CRgn() { ::DeleteObject(region_); }
+  CRgn(const CRgn&) = delete;
+  CRgn& operator=(const CRgn&) = delete;
+  operator HRGN() const { return region_; }
+  void Add(const RECT& rect) const {
+    const HRGN part = ::CreateRectRgnIndirect(&rect);
+    ::CombineRgn(region_, region_, part, RGN_OR);
+    ::DeleteObject(part);
+  }
+
+ private:
+  HRGN region_;
+};
+
 class CComboBox : public CWindow {
  public:
   void ResetContent() const { SendMessage(CB_RESETCONTENT); }

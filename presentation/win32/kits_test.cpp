@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "presentation/win32/backdrop.h"
 #include "presentation/win32/button_st.h"
 #include "presentation/win32/controls.h"
 #include "presentation/win32/dialog_sk.h"
@@ -67,16 +68,17 @@ class KitDialog : public CDialogSK {
   KitDialog() : CDialogSK(IDD_KIT_TEST) {}
   using CDialogSK::OnMessage;
 
-  CStatic background;
+  CBackdrop background;
   CButtonST button;
   CMultiColorStatic text;
   std::vector<std::pair<WORD, WORD>> commands;
 
  protected:
   void DoDataExchange() override {
-    background.Attach(GetDlgItem(IDC_KIT_BACKGROUND));
+    background.SubclassDlgItem(IDC_KIT_BACKGROUND, hwnd_);
     button.SubclassDlgItem(IDC_KIT_BUTTON, hwnd_);
     text.SubclassDlgItem(IDC_KIT_TEXT, hwnd_);
+    background.AddField(text);
   }
   bool OnCommand(WORD id, WORD code, HWND) override {
     commands.emplace_back(id, code);
@@ -111,6 +113,12 @@ class KitTest : public ::testing::Test {
     Pump(100);
   }
   COLORREF At(int x, int y) { return ScreenPixel(dialog_, x, y); }
+  // What the screen shows of the text's place.
+  test::ScreenGrab TextOnScreen() {
+    RECT r = kTextPlace;
+    ::MapWindowPoints(dialog_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return test::ScreenGrab(r);
+  }
   // The button's centre and a pixel of its pictures' key-coloured corner.
   COLORREF ButtonCentre() { return At(kButtonPlace.left + 16, kButtonPlace.top + 16); }
   COLORREF ButtonCorner() { return At(kButtonPlace.left + 4 + 2, kButtonPlace.top + 4 + 2); }
@@ -352,6 +360,46 @@ TEST_F(KitTest, TextIsPaintedInItsColourOnTheUntouchedBackgroundWithTheAlignment
     // No fill: beside the glyphs the background picture shows.
     EXPECT_EQ(At(kTextPlace.left + (c.flags == 0x01 ? width - 2 : 1), kTextPlace.top + 1), kGround);
   }
+}
+
+// The backdrop lies at the client origin, so the text's place is the same on both.
+TEST_F(KitTest, BackdropPaintingJustTheTextsPlaceShowsWhatAWholeRepaintShows) {
+  dialog_.text.SetFont(L"Arial", 22, RGB(0, 0, 255), 0x81);
+  dialog_.text.SetText(L"18.25");
+  Repaint();
+  const test::ScreenGrab whole = TextOnScreen();
+  dialog_.text.SetText(L"0.00");
+  Repaint();
+  const test::ScreenGrab old = TextOnScreen();
+  ASSERT_FALSE(old == whole);
+
+  dialog_.text.SetText(L"18.25");
+  dialog_.background.InvalidateRect(&kTextPlace, false);
+  dialog_.UpdateWindow();
+  Pump(100);
+  EXPECT_TRUE(TextOnScreen() == whole) << "a trace of the old text, or the new one drawn otherwise";
+}
+
+// Drawn twice, the edges of smoothed glyphs would darken; erased, the text would be gone.
+TEST_F(KitTest, TextFieldPaintedOnItsOwnLeavesWhatTheBackdropDrew) {
+  dialog_.text.SetFont(L"Arial", 22, RGB(0, 0, 255), 0x91);
+  dialog_.text.SetText(L"0.00");
+  Repaint();
+  const test::ScreenGrab drawn = TextOnScreen();
+  ::RedrawWindow(dialog_.text, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  Pump(100);
+  EXPECT_TRUE(TextOnScreen() == drawn);
+}
+
+TEST_F(KitTest, BackdropLeavesOutAHiddenTextField) {
+  dialog_.text.SetFont(L"Arial", 22, RGB(0, 0, 255), 0x81);
+  dialog_.text.SetText(L"0.00");
+  dialog_.text.ShowWindow(SW_HIDE);
+  Repaint();
+  RECT field = kTextPlace;
+  ::MapWindowPoints(dialog_, nullptr, reinterpret_cast<POINT*>(&field), 2);
+  EXPECT_EQ(test::InkColumns(field, RGB(0, 0, 255)).first, -1);
 }
 
 }  // namespace

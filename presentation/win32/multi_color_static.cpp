@@ -32,7 +32,9 @@ void CMultiColorStatic::SetFont(const std::wstring& face, int height, COLORREF c
 
 void CMultiColorStatic::SetText(const std::wstring& text) {
   text_ = text;
-  SetWindowText(text.c_str());
+  // Stored as the WM_SETTEXT case below stores a text sent from outside; sent from here, the
+  // message would only pass through the subclass chain to end there.
+  ::DefWindowProcW(hwnd_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 HFONT CMultiColorStatic::Font() {
@@ -49,12 +51,14 @@ HFONT CMultiColorStatic::Font() {
 LRESULT CMultiColorStatic::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_PAINT:
-      Paint();
+      // The picture beneath draws the text when it paints itself: drawn here, the text would
+      // need that picture painted under it first, two paints for every change.
+      ::ValidateRect(hwnd_, nullptr);
       return 0;
     case WM_ERASEBKGND:
       return TRUE;  // no fill: the panel's picture shows between the glyphs
     case WM_SETTEXT:
-      // Only stored: the static would repaint itself over its old text, the panel repaints.
+      // Only stored: the static would paint itself over its old text; the picture beneath paints.
       return ::DefWindowProcW(hwnd_, msg, wparam, lparam);
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(Font());
@@ -62,20 +66,16 @@ LRESULT CMultiColorStatic::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
   return Default(msg, wparam, lparam);
 }
 
-void CMultiColorStatic::Paint() {
-  PAINTSTRUCT paint;
-  HDC dc = ::BeginPaint(hwnd_, &paint);
-  RECT area;
-  GetClientRect(&area);
+void CMultiColorStatic::Draw(HDC dc, const RECT& area) {
+  RECT bounds = area;  // DrawTextW takes the rectangle in and out
   const int oldMode = ::SetBkMode(dc, TRANSPARENT);
   const COLORREF oldColour = ::SetTextColor(dc, colour_);
   HGDIOBJ oldFont = ::SelectObject(dc, Font());
-  ::DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &area,
+  ::DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &bounds,
               alignment_ | DT_NOPREFIX | DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_END_ELLIPSIS);
   ::SelectObject(dc, oldFont);
   ::SetTextColor(dc, oldColour);
   ::SetBkMode(dc, oldMode);
-  ::EndPaint(hwnd_, &paint);
 }
 
 }  // namespace fennow::win

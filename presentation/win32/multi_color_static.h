@@ -1,6 +1,6 @@
 #pragma once
-// A static text painted in a chosen face, height, colour and alignment on a transparent
-// background, on one line, shortened with an ellipsis when too wide.
+// A static text in a chosen face, height, colour and alignment on a transparent background, on
+// one line, shortened with an ellipsis when too wide. The picture it lies on paints it (CBackdrop).
 
 #include <string>
 
@@ -31,13 +31,14 @@ class CMultiColorStatic : public CSubclassWindow {
   // shows at the next repaint.
   void SetText(const std::wstring& text);
   const std::wstring& Text() const { return text_; }
+  // Draws the text into area of dc, over what dc already shows there.
+  void Draw(HDC dc, const RECT& area);
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override;
 
  private:
   HFONT Font();
-  void Paint();
 
   std::wstring face_ = L"MS Sans Serif";
   int height_ = 8;

@@ -38,6 +38,9 @@ class CWindow {
   bool InvalidateRect(const RECT* rect, bool erase) const {
     return ::InvalidateRect(hwnd_, rect, erase) != FALSE;
   }
+  bool InvalidateRgn(HRGN region, bool erase) const {
+    return ::InvalidateRgn(hwnd_, region, erase) != FALSE;
+  }
   bool UpdateWindow() const { return ::UpdateWindow(hwnd_) != FALSE; }
   bool SetWindowText(const wchar_t* text) const { return ::SetWindowTextW(hwnd_, text) != FALSE; }
   std::wstring GetWindowText() const;
