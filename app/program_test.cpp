@@ -29,7 +29,11 @@ class Process {
     std::wstring commandLine = L"\"" + program + L"\"";
     started_ = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
                                 nullptr, nullptr, &startup, &info_) != FALSE;
-    if (started_) ::CloseHandle(info_.hThread);
+    if (started_) {
+      ::CloseHandle(info_.hThread);
+    } else {
+      error_ = ::GetLastError();
+    }
   }
   ~Process() {
     if (!started_) return;
@@ -50,7 +54,7 @@ class Process {
   }
   // For a failure's message: whether it runs, or how it ended.
   std::string State() const {
-    if (!started_) return "not started";
+    if (!started_) return "not started, error " + std::to_string(error_);
     DWORD code = 0;
     ::GetExitCodeProcess(info_.hProcess, &code);
     return code == STILL_ACTIVE ? "still running" : "ended with exit code " + std::to_string(code);
@@ -58,6 +62,7 @@ class Process {
 
  private:
   bool started_ = false;
+  DWORD error_ = 0;  // of a start that failed
   PROCESS_INFORMATION info_{};
 };
 
@@ -179,7 +184,8 @@ TEST_F(ProgramTest, ACopyUnderAnotherNameRunsBesideTheFirst) {
   {
     Process twin(twinPath);
     HWND twinPanel = nullptr;
-    EXPECT_TRUE(Eventually([&] { return (twinPanel = PanelOf(twin, L"FennowTwin")) != nullptr; }));
+    EXPECT_TRUE(Eventually([&] { return (twinPanel = PanelOf(twin, L"FennowTwin")) != nullptr; }))
+        << twin.State();
     EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(twinPanel) != FALSE; }));
     EXPECT_TRUE(twin.Running());
     EXPECT_TRUE(first.Running());
