@@ -47,17 +47,20 @@ AccumulationFile AccumulationFile::AtPath(std::wstring path) {
 }
 
 void AccumulationFile::LoadAccumulation(SavingsLedger& ledger) {
-  if (unsaved_) return;
+  if (!unsaved_) Read(ledger);
+}
+
+bool AccumulationFile::Read(SavingsLedger& ledger) const {
   std::string text;
   std::vector<std::string_view> values;
   // A file too large for memory cannot be read; the records stay as they are.
   try {
     std::optional<std::string> bytes = ReadWholeFile(path_);
-    if (!bytes) return;
+    if (!bytes) return false;
     text = ProfileText(std::move(*bytes));
     values = Query().Find(text);
   } catch (const std::bad_alloc&) {
-    return;
+    return false;
   }
   for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
     const std::string_view* v =
@@ -69,6 +72,7 @@ void AccumulationFile::LoadAccumulation(SavingsLedger& ledger) {
     record.hours = ProfileInt(v[3]);
     record.minutes = ProfileInt(v[4]);
   }
+  return true;
 }
 
 WriteOutcome AccumulationFile::SaveAccumulation(const SavingsLedger& ledger) {

@@ -20,6 +20,9 @@ class AccumulationFile final : public AccumulationStore {
   // Takes nothing from the file while it lacks what the last save could not write, so that the
   // totals counted meanwhile go on in memory until a save succeeds.
   void LoadAccumulation(SavingsLedger& ledger) override;
+  // Takes the stored records into ledger, whatever the last save gave; false, and the ledger as
+  // it was, when the file cannot be read.
+  bool Read(SavingsLedger& ledger) const;
   // A failure leaves the old file as it was.
   WriteOutcome SaveAccumulation(const SavingsLedger& ledger) override;
 

@@ -6,7 +6,7 @@ std::int32_t FileCounterReading(CounterReader& counter, DeviceHandle device, Sav
                                 std::int32_t modelCode, CycleValues& values) {
   CounterReply reply{};
   const std::int32_t status = counter.ReadPowerSavingCounter(device, reply);
-  if (status == 0) values = ApplyCounterReading(ledger, modelCode, reply[6] * 256 + reply[7]);
+  if (status == 0) values = ApplyCounterReading(ledger, modelCode, CounterMinutes(reply));
   return status;
 }
 

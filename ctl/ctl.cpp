@@ -218,9 +218,10 @@ bool AnyKept(const SlotTable& slots) { return slots[0].handle != 0; }
 int Status(const Options& options, CtlSystem& system, std::string& out, std::string& err) {
   const std::wstring store = options.store.value_or(system.DefaultStore());
   // The store is read as the panel reads it, and never written.
-  if (!ReadWholeFile(store)) return Fail(err, kCtlBadUsage, "cannot read the store " + Utf8(store));
   SavingsLedger ledger;
-  AccumulationFile::AtPath(store).LoadAccumulation(ledger);
+  if (!AccumulationFile::AtPath(store).Read(ledger)) {
+    return Fail(err, kCtlBadUsage, "cannot read the store " + Utf8(store));
+  }
 
   Drives drives(options, system);
   NoDriveList list;
@@ -233,7 +234,7 @@ int Status(const Options& options, CtlSystem& system, std::string& out, std::str
     CounterReply reply{};
     const std::int32_t status = ReadPowerSavingCounter(drives.bus(), slot.handle, reply);
     DriveState& state = states.emplace_back(DriveState{&slot, status, std::nullopt});
-    if (status == 0) state.counter = reply[6] * 256 + reply[7];
+    if (status == 0) state.counter = CounterMinutes(reply);
     allRead = allRead && status == 0;
   }
   scanner.CloseDriveHandles(CurrentDrive{});

@@ -37,8 +37,8 @@ struct ScsiCommand {
   void* data = nullptr;  // at least transferLength bytes
   std::uint32_t transferLength = 0;
   std::uint32_t timeoutSeconds = kCommandTimeoutSeconds;
-  std::array<std::uint8_t, kSenseSize>
-      sense{};  // zero before the call; the drive's sense data after
+  // Zero before the call; the drive's sense data after.
+  std::array<std::uint8_t, kSenseSize> sense{};
   // The drive's SCSI status after the call, 0 for GOOD. Some failures bring no sense data.
   std::uint8_t scsiStatus = 0;
 };

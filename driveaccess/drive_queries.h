@@ -31,11 +31,16 @@ struct InquiryResult {
 // Returns the pass-through status.
 std::int32_t InquireDrive(DriveBus& bus, DeviceHandle device, InquiryResult& result);
 
-// Returns the pass-through status; only then do reply bytes 6 (high) and 7 hold the counter.
+// Returns the pass-through status; only then does the reply hold the counter.
 std::int32_t ReadPowerSavingCounter(DriveBus& bus, DeviceHandle device,
                                     std::span<std::uint8_t, kCounterTransferLength> reply);
 
 using CounterReply = std::array<std::uint8_t, kCounterTransferLength>;
+
+// The counter's minutes in a reply: bytes 6 (high) and 7.
+constexpr std::int32_t CounterMinutes(const CounterReply& reply) {
+  return reply[6] * 256 + reply[7];
+}
 
 // The counter query as the refresh cycle asks it.
 class CounterReader {

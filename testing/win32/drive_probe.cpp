@@ -67,10 +67,10 @@ void Probe(DriveBus& bus, char letter, int reads) {
   std::printf("inquiry %c %x [%s] [%s]\n", letter, static_cast<unsigned>(status), id.vendor.c_str(),
               id.product.c_str());
   for (int i = 0; i < reads; ++i) {
-    std::array<std::uint8_t, kCounterTransferLength> reply{};
+    CounterReply reply{};
     const std::int32_t read = ReadPowerSavingCounter(bus, device, reply);
     if (read == 0) {
-      std::printf("counter %c 0 %d\n", letter, reply[6] * 256 + reply[7]);
+      std::printf("counter %c 0 %d\n", letter, CounterMinutes(reply));
     } else {
       std::printf("counter %c %x\n", letter, static_cast<unsigned>(read));
     }
