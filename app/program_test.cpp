@@ -17,7 +17,9 @@ namespace {
 
 using test::Eventually;
 using test::InstallDirectory;
+using test::PanelOf;
 using test::TextOf;
+using test::TopLevelWindows;
 
 constexpr DWORD kPatience = 8000;  // milliseconds a program gets to end
 
@@ -66,31 +68,6 @@ class Process {
   PROCESS_INFORMATION info_{};
 };
 
-std::vector<HWND> TopLevelWindows(DWORD processId) {
-  struct Search {
-    DWORD processId;
-    std::vector<HWND> found;
-  } search{processId, {}};
-  ::EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(window, &owner);
-        if (owner == s->processId) s->found.push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// The process's main window: the one carrying the instance marker.
-HWND PanelOf(const Process& process, const std::wstring& instanceName) {
-  for (HWND window : TopLevelWindows(process.id())) {
-    if (::GetPropW(window, instanceName.c_str()) != nullptr) return window;
-  }
-  return nullptr;
-}
-
 HWND MessageBoxOf(const Process& process, const std::wstring& caption) {
   for (HWND window : TopLevelWindows(process.id())) {
     if (test::ClassName(window) == L"#32770" && ::IsWindowVisible(window) &&
@@ -138,7 +115,7 @@ TEST_F(ProgramTest, ASecondStartRestoresAndRaisesTheHiddenFirstCopyAndEnds) {
   Process first(simulated_);
   ASSERT_TRUE(first.started());
   HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(first, L"FennowSim")) != nullptr; }))
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(first.id(), L"FennowSim")) != nullptr; }))
       << first.State();
   ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
   Click(panel, IDC_MINIMIZE_BUTTON);
@@ -155,7 +132,7 @@ TEST_F(ProgramTest, ASecondStartRestoresAndRaisesTheHiddenFirstCopyAndEnds) {
 TEST_F(ProgramTest, ASecondStartBringsTheFirstCopysOpenAboutBoxToTheFront) {
   Process first(simulated_);
   HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(first, L"FennowSim")) != nullptr; }))
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(first.id(), L"FennowSim")) != nullptr; }))
       << first.State();
   ::PostMessageW(panel, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
   HWND about = nullptr;
@@ -180,12 +157,14 @@ TEST_F(ProgramTest, ACopyUnderAnotherNameRunsBesideTheFirst) {
   const std::wstring twinPath = install_.Directory() + L"FennowTwin.exe";
   ASSERT_TRUE(::CopyFileW(simulated_.c_str(), twinPath.c_str(), FALSE));
   Process first(simulated_);
-  ASSERT_TRUE(Eventually([&] { return PanelOf(first, L"FennowSim") != nullptr; })) << first.State();
+  ASSERT_TRUE(Eventually([&] { return PanelOf(first.id(), L"FennowSim") != nullptr; }))
+      << first.State();
   {
     Process twin(twinPath);
     HWND twinPanel = nullptr;
-    EXPECT_TRUE(Eventually([&] { return (twinPanel = PanelOf(twin, L"FennowTwin")) != nullptr; }))
-        << twin.State();
+    EXPECT_TRUE(Eventually([&] {
+      return (twinPanel = PanelOf(twin.id(), L"FennowTwin")) != nullptr;
+    })) << twin.State();
     EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(twinPanel) != FALSE; }));
     EXPECT_TRUE(twin.Running());
     EXPECT_TRUE(first.Running());
@@ -202,7 +181,7 @@ TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
   ASSERT_TRUE(Eventually([&] { return !::IsWindow(box); }));
 
   HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow, L"Fennow")) != nullptr; }))
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow.id(), L"Fennow")) != nullptr; }))
       << fennow.State();
   EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
   EXPECT_FALSE(Eventually([&] { return MessageBoxOf(fennow, L"Fennow") != nullptr; }, 1500))
@@ -220,7 +199,7 @@ TEST_F(ProgramTest, FennowRunsACycleWhenTheSystemTellsOfAVolumeComingOrGoing) {
   ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(fennow, L"Fennow")) != nullptr; }));
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow, L"Fennow")) != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow.id(), L"Fennow")) != nullptr; }));
   const std::wstring file = install_.Directory() + L"Fennow.ini";
   ASSERT_TRUE(
       Eventually([&] { return ::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; }));
@@ -249,7 +228,7 @@ TEST_F(ProgramTest, FennowRunsACycleWhenTheSystemTellsOfAVolumeComingOrGoing) {
 TEST_F(ProgramTest, FennowSimListsTheMakersDrivesAndItsFiguresFollowTheirCounters) {
   Process sim(simulated_);
   HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim, L"FennowSim")) != nullptr; }))
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim.id(), L"FennowSim")) != nullptr; }))
       << sim.State();
   ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
   HWND list = ::GetDlgItem(panel, IDC_DRIVE_LIST);
@@ -279,7 +258,7 @@ TEST_F(ProgramTest, FennowSimStartedWithoutDrivesListsThemAsTheyComeAndGo) {
   ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(sim, L"FennowSim")) != nullptr; }));
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim, L"FennowSim")) != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim.id(), L"FennowSim")) != nullptr; }));
   HWND list = ::GetDlgItem(panel, IDC_DRIVE_LIST);
 
   install_.Write(L"SimDrives.ini",
@@ -305,7 +284,7 @@ TEST_F(ProgramTest, FennowSimStartsWithTheTotalsOfItsFileAndTheirTree) {
                  "Hour=4\r\nMinute=0\r\n");
   Process sim(simulated_);
   HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim, L"FennowSim")) != nullptr; }))
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim.id(), L"FennowSim")) != nullptr; }))
       << sim.State();
   ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
   EXPECT_EQ(Figures(panel), (std::vector<std::wstring>{L"0.00", L"0.00", L"111.50", L"68.57"}));

@@ -102,21 +102,13 @@ class Process {
     if (!Ended(kPatience) || !::GetExitCodeProcess(info_.hProcess, &code)) return std::nullopt;
     return code;
   }
+  DWORD id() const { return info_.dwProcessId; }
   std::vector<HWND> Windows() const {
-    struct Search {
-      DWORD id;
-      std::vector<HWND> found;
-    } search{info_.dwProcessId, {}};
-    ::EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(param);
-          DWORD owner = 0;
-          ::GetWindowThreadProcessId(window, &owner);
-          if (owner == s->id && ::IsWindowVisible(window)) s->found.push_back(window);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> visible;
+    for (HWND w : test::TopLevelWindows(info_.dwProcessId)) {
+      if (::IsWindowVisible(w)) visible.push_back(w);
+    }
+    return visible;
   }
   // A visible dialog of the process with the given caption.
   HWND Dialog(const std::wstring& caption) const {
@@ -242,10 +234,8 @@ HWND ChildOfClass(HWND parent, const wchar_t* className) {
 
 // The installed program's panel: the window that carries its instance marker.
 HWND PanelOf(const Process& program) {
-  for (HWND w : program.Windows()) {
-    if (::GetPropW(w, L"Fennow") != nullptr) return w;
-  }
-  return nullptr;
+  const HWND panel = test::PanelOf(program.id(), L"Fennow");
+  return panel != nullptr && ::IsWindowVisible(panel) ? panel : nullptr;
 }
 
 // What the installed program shows without a drive, as under Wine: its message, which is then

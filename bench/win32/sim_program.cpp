@@ -25,24 +25,6 @@ void SetWrittenAnHourAgo(const std::wstring& path) {
   ::CloseHandle(file);
 }
 
-HWND PanelOf(DWORD processId) {
-  struct Search {
-    DWORD processId;
-    HWND panel;
-  } search{processId, nullptr};
-  ::EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(window, &owner);
-        if (owner != s->processId || ::GetPropW(window, L"FennowSim") == nullptr) return TRUE;
-        s->panel = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.panel;
-}
-
 }  // namespace
 
 SimProgram::SimProgram(const std::wstring& program) {
@@ -61,7 +43,7 @@ SimProgram::SimProgram(const std::wstring& program) {
   // Shown once its first refresh cycle has run.
   for (int waited = 0; waited < 10000; waited += 20) {
     ::Sleep(20);
-    const HWND panel = PanelOf(info_.dwProcessId);
+    const HWND panel = test::PanelOf(info_.dwProcessId, L"FennowSim");
     if (panel != nullptr && ::IsWindowVisible(panel)) {
       panel_ = panel;
       return;

@@ -110,6 +110,30 @@ std::pair<int, int> InkColumns(const RECT& rect, COLORREF colour) {
   return columns;
 }
 
+std::vector<HWND> TopLevelWindows(DWORD processId) {
+  struct Search {
+    DWORD processId;
+    std::vector<HWND> found;
+  } search{processId, {}};
+  ::EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        if (owner == s->processId) s->found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND PanelOf(DWORD processId, const std::wstring& instanceName) {
+  for (HWND window : TopLevelWindows(processId)) {
+    if (::GetPropW(window, instanceName.c_str()) != nullptr) return window;
+  }
+  return nullptr;
+}
+
 std::wstring ClassName(HWND window) {
   wchar_t name[256] = L"";
   ::GetClassNameW(window, name, 256);

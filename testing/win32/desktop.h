@@ -54,6 +54,12 @@ class ScreenGrab {
 // -1 when it does not.
 std::pair<int, int> InkColumns(const RECT& rect, COLORREF colour);
 
+// The top-level windows of a process, in Z order.
+std::vector<HWND> TopLevelWindows(DWORD processId);
+// The process's panel: its window that carries the instance marker, the program's base name;
+// null while there is none.
+HWND PanelOf(DWORD processId, const std::wstring& instanceName);
+
 std::wstring ClassName(HWND window);
 // A window's text through WM_GETTEXT, which also reaches the controls of other processes.
 std::wstring TextOf(HWND window);

@@ -20,25 +20,6 @@ namespace {
 
 constexpr DWORD kPatience = 60000;  // a first Wine process in the guest takes seconds
 
-HWND FindPanel(DWORD processId, const std::wstring& instanceName) {
-  struct Search {
-    DWORD processId;
-    const wchar_t* name;
-    HWND found;
-  } search{processId, instanceName.c_str(), nullptr};
-  ::EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(window, &owner);
-        if (owner != s->processId || ::GetPropW(window, s->name) == nullptr) return TRUE;
-        s->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 void PrintFigures(HWND panel, const std::string& step) {
   std::printf("figures %s", step.c_str());
   for (int id : {IDC_POWER_SAVING, IDC_REDUCE_CO2, IDC_ACC_POWER_SAVING, IDC_ACC_REDUCE_CO2}) {
@@ -77,7 +58,7 @@ int wmain(int argc, wchar_t** argv) {
 
   HWND panel = nullptr;
   const DWORD start = ::GetTickCount();
-  while ((panel = FindPanel(process.dwProcessId, instanceName)) == nullptr ||
+  while ((panel = fennow::test::PanelOf(process.dwProcessId, instanceName)) == nullptr ||
          !::IsWindowVisible(panel)) {
     if (::GetTickCount() - start > kPatience ||
         ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
