@@ -2,6 +2,8 @@
 // The accumulation file: the totals of model codes 1 to 999 in "Fennow.ini" in the install
 // directory, in the profile format earlier installs wrote.
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "accounting/refresh_cycle.h"
@@ -17,20 +19,33 @@ class AccumulationFile final : public AccumulationStore {
 
   const std::wstring& Path() const { return path_; }
 
-  // Takes nothing from the file while it lacks what the last save could not write, so that the
-  // totals counted meanwhile go on in memory until a save succeeds.
+  // Takes the stored records, plus whatever memory counted that the file lacks: what a failed
+  // save could not write, or what was counted while the file could not be read. Without a
+  // readable file the records stay as they are.
   void LoadAccumulation(SavingsLedger& ledger) override;
-  // Takes the stored records into ledger, whatever the last save gave; false, and the ledger as
-  // it was, when the file cannot be read.
-  bool Read(SavingsLedger& ledger) const;
-  // A failure leaves the old file as it was.
-  WriteOutcome SaveAccumulation(const SavingsLedger& ledger) override;
+  // Never replaces a file that is there but has not been read: it may hold totals we never saw.
+  // A file that holds no section at all is kept aside before it is replaced.
+  StoreSave SaveAccumulation(const SavingsLedger& ledger) override;
+
+  // Takes the stored records into ledger as they stand, for a reader that never saves; the
+  // ledger stays as it was unless the file was read.
+  ReadOutcome Read(SavingsLedger& ledger) const;
+  // Minutes of power-saving time in ledger that the file lacks, summed over every code.
+  std::int64_t UnsavedMinutes(const SavingsLedger& ledger) const;
 
  private:
+  using Records = std::array<AccumulationRecord, kLedgerSize>;  // by code; 0 unused
+
   AccumulationFile() = default;
+  // kRead also for a file without a section, which says so in sections.
+  ReadOutcome ReadRecords(Records& records, bool& sections) const;
+  std::wstring NameAside() const;
 
   std::wstring path_;
-  bool unsaved_ = false;  // the last save failed
+  Records stored_{};        // what the file held as of the last read or save that landed
+  bool seen_ = false;       // a read or a save landed, or there was nothing to read
+  bool blind_ = false;      // the file is there, but none of it has been read yet
+  bool keepAside_ = false;  // the file holds no section: it is kept aside before the next save
 };
 
 }  // namespace fennow

@@ -38,11 +38,11 @@ class AccumulationFileTest : public testing::Test {
  protected:
   AccumulationFileTest() { Fill(ledger, kUntouched); }
 
-  // Loads into a ledger that holds kUntouched everywhere.
-  SavingsLedger Loaded(AccumulationFile& file) const {
+  // Reads into a ledger that holds kUntouched everywhere.
+  SavingsLedger Loaded(const AccumulationFile& file) const {
     SavingsLedger loaded;
     Fill(loaded, kUntouched);
-    file.LoadAccumulation(loaded);
+    file.Read(loaded);
     return loaded;
   }
   SavingsLedger Loaded() { return Loaded(file); }
@@ -180,26 +180,31 @@ TEST_F(AccumulationFileTest, AWriteProtectedFileKeepsItsContent) {
                                    std::filesystem::perms::others_write,
                                std::filesystem::perm_options::remove);
 
-  ledger[1].accumulated.days = 99;
-  EXPECT_EQ(file.SaveAccumulation(ledger), WriteOutcome::kReadOnly);
+  SavingsLedger counting;
+  file.LoadAccumulation(counting);
+  ASSERT_EQ(counting[1].accumulated.days, 3);
+  counting[1].accumulated.days = 99;
+  EXPECT_EQ(file.SaveAccumulation(counting).outcome, WriteOutcome::kReadOnly);
   EXPECT_EQ(folder.Read(kFileName), old);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{kFileName});
   // The totals that could not be saved are newer than the file's: the next load keeps them, and
   // only a new run of the program reads the file's older ones.
-  ExpectRecord(Loaded()[1].accumulated, kUntouched, "after the failed save");
+  file.LoadAccumulation(counting);
+  EXPECT_EQ(counting[1].accumulated.days, 99);
+  EXPECT_EQ(file.UnsavedMinutes(counting), 96 * 1440);
   AccumulationFile nextRun(folder.Directory());
   EXPECT_EQ(Loaded(nextRun)[1].accumulated.days, 3);
 }
 
 TEST_F(AccumulationFileTest, AMissingFolderGetsNoFile) {
   AccumulationFile missing(test::TestFolder::Directory(folder.Path() / "missing"));
-  EXPECT_EQ(missing.SaveAccumulation(ledger), WriteOutcome::kFailed);
+  EXPECT_EQ(missing.SaveAccumulation(ledger).outcome, WriteOutcome::kFailed);
   EXPECT_TRUE(folder.Names().empty());
 }
 
 TEST_F(AccumulationFileTest, AFolderInTheFilesPlaceStays) {
   std::filesystem::create_directory(folder.Path() / kFileName);
-  EXPECT_NE(file.SaveAccumulation(ledger), WriteOutcome::kWritten);
+  EXPECT_NE(file.SaveAccumulation(ledger).outcome, WriteOutcome::kWritten);
   EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / kFileName));
   EXPECT_EQ(folder.Names(), std::vector<std::string>{kFileName});
   ExpectRecord(Loaded()[1].accumulated, kUntouched, "code 1");

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "accounting/savings.h"
 #include "common/whole_file.h"
@@ -30,13 +31,20 @@ class DriveSelection {
   virtual void CloseDriveHandles(const CurrentDrive& current) = 0;
 };
 
+// How a save ended, and the name a store that held no totals was kept under before it was
+// replaced (empty when none was).
+struct StoreSave {
+  WriteOutcome outcome = WriteOutcome::kWritten;
+  std::wstring keptAside;
+};
+
 class AccumulationStore {
  public:
   virtual ~AccumulationStore() = default;
-  // Replaces the records of codes 1 to 999 with the stored ones; changes nothing when unreadable,
-  // nor while the last save failed, when memory holds totals that the store lacks.
+  // Replaces the records of codes 1 to 999 with the stored ones, keeping what memory counted that
+  // the store lacks; changes nothing when the store cannot be read.
   virtual void LoadAccumulation(SavingsLedger& ledger) = 0;
-  virtual WriteOutcome SaveAccumulation(const SavingsLedger& ledger) = 0;
+  virtual StoreSave SaveAccumulation(const SavingsLedger& ledger) = 0;
 };
 
 class Display {
@@ -55,7 +63,7 @@ struct CycleSteps {
 
 struct CycleResult {
   CycleValues values;  // of this cycle's reading
-  WriteOutcome saved = WriteOutcome::kWritten;
+  StoreSave saved;
 };
 
 // Reads the drive's counter and, on success, files the reading under modelCode (1 to 999) into

@@ -56,10 +56,10 @@ struct Recorder final : DriveSelection, CounterReader, AccumulationStore, Displa
     shownCode = modelCode;
     shown = entry;
   }
-  WriteOutcome SaveAccumulation(const SavingsLedger& ledger) override {
+  StoreSave SaveAccumulation(const SavingsLedger& ledger) override {
     calls.push_back("save");
     saved = ledger[selectedCode].accumulated;
-    return saveOutcome;
+    return {saveOutcome, {}};
   }
   void CloseDriveHandles(const CurrentDrive& current) override {
     calls.push_back("close");
@@ -189,7 +189,7 @@ TEST_F(RefreshCycleTest, ShowsEntryZeroWithoutACurrentDrive) {
 TEST_F(RefreshCycleTest, TellsHowTheSaveEnded) {
   for (WriteOutcome outcome : {WriteOutcome::kWritten, WriteOutcome::kDiskFull}) {
     rec.saveOutcome = outcome;
-    EXPECT_EQ(Run().saved, outcome);
+    EXPECT_EQ(Run().saved.outcome, outcome);
   }
 }
 
@@ -249,9 +249,9 @@ TEST(RefreshCycleOnAFile, TotalsCountedWhileTheFileIsReadOnlyAreKeptAndSavedLate
     const auto counter = static_cast<std::uint16_t>(5000 + 30 * i);
     if (i == 1) SetWritable(readOnly.path_, false);
     if (i == 4) SetWritable(readOnly.path_, true);
-    ASSERT_EQ(writable.Run(counter).saved, WriteOutcome::kWritten);
+    ASSERT_EQ(writable.Run(counter).saved.outcome, WriteOutcome::kWritten);
     const std::string before = readOnly.folder_.Read("Fennow.ini");
-    const WriteOutcome saved = readOnly.Run(counter).saved;
+    const WriteOutcome saved = readOnly.Run(counter).saved.outcome;
     ExpectSameRecord(readOnly.Shown(), writable.Shown(), i);
     if (i >= 1 && i <= 3) {
       EXPECT_EQ(saved, WriteOutcome::kReadOnly) << "cycle " << i;
@@ -285,7 +285,8 @@ TEST(RefreshCycleOnAFile, AFolderThatCannotHoldTheFileKeepsTheTotalsInMemory) {
   CurrentDrive current;
   for (int i = 0; i < 4; ++i) {
     rec.counterValue = static_cast<std::uint16_t>(5000 + 30 * i);
-    EXPECT_EQ(RunRefreshCycle({rec, rec, file, rec}, ledger, current).saved, WriteOutcome::kFailed);
+    EXPECT_EQ(RunRefreshCycle({rec, rec, file, rec}, ledger, current).saved.outcome,
+              WriteOutcome::kFailed);
   }
   EXPECT_EQ(rec.shown.accumulated.hours, 1);
   EXPECT_EQ(rec.shown.accumulated.minutes, 30);
@@ -300,7 +301,7 @@ TEST(RefreshCycleOnAFile, AnUnreadableFileWithWorkingSavesBehavesAsBefore) {
   for (int i = 0; i < 4; ++i) {
     const auto counter = static_cast<std::uint16_t>(5000 + 30 * i);
     std::filesystem::remove(cycles.path_);
-    EXPECT_EQ(cycles.Run(counter).saved, WriteOutcome::kWritten);
+    EXPECT_EQ(cycles.Run(counter).saved.outcome, WriteOutcome::kWritten);
     reference.Run(counter);
     ExpectSameRecord(cycles.Shown(), reference.Shown(), i);
     EXPECT_EQ(cycles.folder_.Read("Fennow.ini"), reference.folder_.Read("Fennow.ini"));

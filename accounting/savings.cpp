@@ -1,6 +1,8 @@
 #include "accounting/savings.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 namespace fennow {
 namespace {
@@ -63,10 +65,11 @@ constexpr RateRange kRates[] = {
 
 constexpr double kCo2GramsPerKwh = 615.0;
 
-// The stored counts are 32-bit and may come from an edited file: sums wrap, as the numbers on disk
-// do, instead of overflowing.
+// The stored counts are 32-bit and may come from an edited file: a sum stops at the largest
+// value the file can hold rather than wrapping into a negative total.
 std::int32_t Add32(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+  const std::int64_t sum = std::int64_t{a} + b;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -85,6 +88,25 @@ double RoundToHundredths(double x) {
   const std::int32_t r = a - 10 * q;
   if (r >= 5) q += 1;
   return q / 100.0;
+}
+
+void AddMinutes(AccumulationRecord& acc, std::int32_t minutes) {
+  const std::int32_t deltaDays = minutes / 1440;
+  const std::int32_t rest = minutes - 1440 * deltaDays;
+  const std::int32_t deltaHours = rest / 60;
+  const std::int32_t deltaMinutes = rest - 60 * deltaHours;
+  // One carry each: values above range read from the file are only brought down step by step.
+  acc.minutes = Add32(acc.minutes, deltaMinutes);
+  if (acc.minutes >= 60) {
+    acc.minutes -= 60;
+    acc.hours = Add32(acc.hours, 1);
+  }
+  acc.hours = Add32(acc.hours, deltaHours);
+  if (acc.hours >= 24) {
+    acc.hours -= 24;
+    acc.days = Add32(acc.days, 1);
+  }
+  acc.days = Add32(acc.days, deltaDays);
 }
 
 CycleValues ApplyCounterReading(SavingsLedger& ledger, std::int32_t modelCode,
@@ -106,22 +128,7 @@ CycleValues ApplyCounterReading(SavingsLedger& ledger, std::int32_t modelCode,
     v.minutesSinceBaseline = d - e.baselineCounter;
     if (v.minutesSinceBaseline < 1) v.baselineReset = true;
 
-    const std::int32_t deltaDays = v.minuteDelta / 1440;
-    const std::int32_t rest = v.minuteDelta - 1440 * deltaDays;
-    const std::int32_t deltaHours = rest / 60;
-    const std::int32_t deltaMinutes = rest - 60 * deltaHours;
-    // One carry each: values above range read from the file are only brought down step by step.
-    acc.minutes = Add32(acc.minutes, deltaMinutes);
-    if (acc.minutes >= 60) {
-      acc.minutes -= 60;
-      acc.hours = Add32(acc.hours, 1);
-    }
-    acc.hours = Add32(acc.hours, deltaHours);
-    if (acc.hours >= 24) {
-      acc.hours -= 24;
-      acc.days = Add32(acc.days, 1);
-    }
-    acc.days = Add32(acc.days, deltaDays);
+    AddMinutes(acc, v.minuteDelta);
   }
   e.lastCounter = d;
 

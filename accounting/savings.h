@@ -70,6 +70,10 @@ std::optional<double> PowerRate(std::int32_t modelCode);
 // Truncates to thousandths, then rounds the last digit half up: 1.1149999999999998 gives 1.11.
 double RoundToHundredths(double x);
 
+// Adds a minute delta (0 or more) to the record's time, with the carries a reading makes; a count
+// stays at the largest 32-bit value instead of wrapping.
+void AddMinutes(AccumulationRecord& record, std::int32_t minutes);
+
 // Files one successful counter reading (0 to 65535) under modelCode (1 to 999).
 CycleValues ApplyCounterReading(SavingsLedger& ledger, std::int32_t modelCode,
                                 std::int32_t counterReading);

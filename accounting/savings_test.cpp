@@ -171,11 +171,13 @@ TEST(ApplyCounterReading, TimeCarriesOnceIntoHoursAndDays) {
       {{5, 23, 30, 0, 0}, 1470, 7, 0, 0},  // 1 d 0 h 30 min on top: both carries
       {{0, 0, 200, 0, 0}, 10, 0, 1, 150},  // out-of-range file values: one carry only
       {{0, 50, 0, 0, 0}, 60, 1, 27, 0},
-      // Edited files at the 32-bit limit: the counts wrap like the stored numbers, never overflow.
-      {{0, 0, INT32_MAX, 0, 0}, 5, 0, 0, INT32_MIN + 4},
-      {{0, INT32_MAX, 59, 0, 0}, 1, 0, INT32_MIN, 0},
-      {{INT32_MAX, 23, 59, 0, 0}, 1, INT32_MIN, 0, 0},
-      {{INT32_MAX, 0, 0, 0, 0}, 1440, INT32_MIN, 0, 0},
+      // Edited files at the 32-bit limit: a count stops at the largest value the file holds and
+      // never turns negative.
+      {{0, 0, INT32_MAX, 0, 0}, 5, 0, 1, INT32_MAX - 60},
+      {{0, INT32_MAX, 59, 0, 0}, 1, 1, INT32_MAX - 24, 0},
+      {{INT32_MAX, 23, 59, 0, 0}, 1, INT32_MAX, 0, 0},
+      {{INT32_MAX, 0, 0, 0, 0}, 1440, INT32_MAX, 0, 0},
+      {{INT32_MAX - 1, 0, 0, 0, 0}, 3 * 1440, INT32_MAX, 0, 0},
   };
   for (const Case& c : cases) {
     SavingsLedger ledger = FreshLedger();

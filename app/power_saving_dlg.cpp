@@ -262,12 +262,15 @@ void CPowerSavingDlg::RunRefreshCycle() {
 }
 
 // The user hears of failing saves once, when they begin; the tooltip tells until one lands.
-void CPowerSavingDlg::ShowSaveOutcome(WriteOutcome saved) {
-  const bool failing = saved != WriteOutcome::kWritten;
+void CPowerSavingDlg::ShowSaveOutcome(const StoreSave& saved) {
+  if (!saved.keptAside.empty()) {
+    trayIcon_.Notify(TheApp().AppTitle(), texts_.keptAsideNote + L"\n" + saved.keptAside);
+  }
+  const bool failing = saved.outcome != WriteOutcome::kWritten;
   if (failing == saveFailing_) return;
   saveFailing_ = failing;
   if (failing) {
-    const SaveWarning warning = SaveWarningFor(texts_, saved);
+    const SaveWarning warning = SaveWarningFor(texts_, saved.outcome);
     trayIcon_.Warn(warning.title, warning.text);
   } else {
     trayIcon_.EndWarning();

@@ -53,7 +53,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   // Whether the picture changed.
   bool SetGrowthPicture(const AccumulationRecord& record);
   void ShowAboutBox();
-  void ShowSaveOutcome(WriteOutcome saved);
+  void ShowSaveOutcome(const StoreSave& saved);
 
   // Controls, in the order of binding.
   win::CStatic growthPicture_;

@@ -83,14 +83,22 @@ bool TrayIcon::OnTaskbarCreated(UINT msg) {
 
 void TrayIcon::Warn(const std::wstring& title, const std::wstring& text) {
   CopyCut(record_.szTip, kTip + (L"\n" + title));
+  ShowBalloon(title, text, NIIF_WARNING);
+}
+
+void TrayIcon::Notify(const std::wstring& title, const std::wstring& text) {
+  ShowBalloon(title, text, NIIF_INFO);
+}
+
+void TrayIcon::ShowBalloon(const std::wstring& title, const std::wstring& text, DWORD kind) {
   if (!inTray_) return;
   // The balloon goes with this one change; a record added again later shows none.
-  NOTIFYICONDATAW warning = record_;
-  warning.uFlags = NIF_TIP | NIF_INFO;
-  CopyCut(warning.szInfoTitle, title);
-  CopyCut(warning.szInfo, text);
-  warning.dwInfoFlags = NIIF_WARNING;
-  notify_(NIM_MODIFY, &warning);
+  NOTIFYICONDATAW balloon = record_;
+  balloon.uFlags = NIF_TIP | NIF_INFO;
+  CopyCut(balloon.szInfoTitle, title);
+  CopyCut(balloon.szInfo, text);
+  balloon.dwInfoFlags = kind;
+  notify_(NIM_MODIFY, &balloon);
 }
 
 void TrayIcon::EndWarning() {

@@ -34,10 +34,14 @@ class TrayIcon {
   // EndWarning. Texts too long for the record are cut.
   void Warn(const std::wstring& title, const std::wstring& text);
   void EndWarning();
+  // Shows a balloon that tells something once; the tooltip stays as it is.
+  void Notify(const std::wstring& title, const std::wstring& text);
 
   const NOTIFYICONDATAW& Record() const { return record_; }
 
  private:
+  void ShowBalloon(const std::wstring& title, const std::wstring& text, DWORD kind);
+
   const ShellNotify notify_;
   const UINT taskbarCreated_;
   NOTIFYICONDATAW record_{};

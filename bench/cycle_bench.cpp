@@ -81,7 +81,7 @@ class TimedStore final : public AccumulationStore {
   void LoadAccumulation(SavingsLedger& ledger) override {
     Timed(steps_.load, [&] { inner_.LoadAccumulation(ledger); });
   }
-  WriteOutcome SaveAccumulation(const SavingsLedger& ledger) override {
+  StoreSave SaveAccumulation(const SavingsLedger& ledger) override {
     return Timed(steps_.save, [&] { return inner_.SaveAccumulation(ledger); });
   }
 

@@ -142,6 +142,18 @@ std::vector<std::string_view> ProfileQuery::Find(std::string_view text) const {
   return values;
 }
 
+bool HasSection(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view content = Trim(text.substr(pos, end - pos));
+    if (content.starts_with('[') && content.find(']') != std::string_view::npos) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
 std::int32_t ProfileInt(std::string_view value) {
   // Matching quotes around the value are dropped while it is copied into the buffer; the closing
   // one is cut off after the copy, so a quoted value loses its last character once it fills the

@@ -41,6 +41,10 @@ class ProfileQuery {
   std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual> index_;
 };
 
+// Whether any line of the text names a section, whatever its name: a file without one is no
+// profile at all.
+bool HasSection(std::string_view text);
+
 // What GetPrivateProfileIntW gives for a value, with default 0.
 std::int32_t ProfileInt(std::string_view value);
 

@@ -3,7 +3,6 @@
 // lands completely or not at all: the new bytes go to a temporary file in the same folder, reach
 // the disk, and then take the old file's place in one rename.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +12,23 @@ namespace fennow {
 // overwritten by the next one.
 inline constexpr std::wstring_view kTemporarySuffix = L".tmp";
 
-// The file's bytes, or none when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::wstring& path);
+// How a read ended: a file that is there but cannot be read is not the same as no file at all.
+enum class ReadOutcome {
+  kRead,
+  kMissing,     // nothing at the path, or its folder is missing
+  kNotAFile,    // a folder, a pipe or a device: nothing a whole-file read may take
+  kUnreadable,  // there, but denied, held by another program, or failing to read
+};
+
+struct FileContents {
+  ReadOutcome outcome = ReadOutcome::kMissing;
+  std::string bytes;  // empty unless read
+
+  bool read() const { return outcome == ReadOutcome::kRead; }
+};
+
+// Never waits on a pipe or a device: anything but a regular file is refused before it is read.
+FileContents ReadWholeFile(const std::wstring& path);
 
 // How a replacement ended, and when it failed, why, as far as the user can act on it.
 enum class WriteOutcome {
@@ -22,11 +36,15 @@ enum class WriteOutcome {
   kReadOnly,      // a write-protected file, medium or file system
   kAccessDenied,  // no rights to the file or its folder, or another program holds it
   kDiskFull,
-  kFailed,  // anything else
+  kUnreadable,  // not tried: the file is there but could not be read, and may hold what we lack
+  kFailed,      // anything else
 };
 
 // Puts bytes in the file's place, creating it when missing. A write-protected file is left alone,
 // as is the old file after any failure; no temporary file stays behind either way.
 WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes);
+
+// Gives the file a new name in the same folder, never replacing what is there already.
+bool RenameFile(const std::wstring& from, const std::wstring& to);
 
 }  // namespace fennow

@@ -219,7 +219,7 @@ int Status(const Options& options, CtlSystem& system, std::string& out, std::str
   const std::wstring store = options.store.value_or(system.DefaultStore());
   // The store is read as the panel reads it, and never written.
   SavingsLedger ledger;
-  if (!AccumulationFile::AtPath(store).Read(ledger)) {
+  if (AccumulationFile::AtPath(store).Read(ledger) != ReadOutcome::kRead) {
     return Fail(err, kCtlBadUsage, "cannot read the store " + Utf8(store));
   }
 
@@ -254,6 +254,8 @@ std::string WhySaveFailed(WriteOutcome outcome) {
       return "access is denied";
     case WriteOutcome::kDiskFull:
       return "the disk is full";
+    case WriteOutcome::kUnreadable:
+      return "it is there but cannot be read (another program may hold it), so it is left as it is";
     default:
       return "it cannot be written";
   }
@@ -261,10 +263,6 @@ std::string WhySaveFailed(WriteOutcome outcome) {
 
 int Watch(const Options& options, CtlSystem& system, std::string& err) {
   const std::wstring storePath = options.store.value_or(system.DefaultStore());
-  // A store that is there but cannot be read would be replaced by zeros at the first save.
-  if (system.Exists(storePath) && !ReadWholeFile(storePath)) {
-    return Fail(err, kCtlBadUsage, "cannot read the store " + Utf8(storePath));
-  }
   if (const std::string held = system.StartWatch(storePath); !held.empty()) {
     return Fail(err, kCtlBadUsage, held);
   }
@@ -295,15 +293,19 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
       allRead =
           FileCounterReading(counter, slot.handle, ledger, slot.modelCode, values) == 0 && allRead;
     }
-    const WriteOutcome saved = store.SaveAccumulation(ledger);
+    const StoreSave saved = store.SaveAccumulation(ledger);
     scanner.CloseDriveHandles(CurrentDrive{});
+    if (!saved.keptAside.empty()) {
+      system.Report("fennowctl: " + Utf8(storePath) + " held no totals; it was kept as " +
+                    Utf8(saved.keptAside));
+    }
     // Once for each run of failed saves, as the panel warns; the totals go on in memory meanwhile.
-    if (saved != WriteOutcome::kWritten && lastSave == WriteOutcome::kWritten) {
+    if (saved.outcome != WriteOutcome::kWritten && lastSave == WriteOutcome::kWritten) {
       system.Report("fennowctl: the totals cannot be saved to " + Utf8(storePath) + ": " +
-                    WhySaveFailed(saved) +
+                    WhySaveFailed(saved.outcome) +
                     "; counting goes on, and they are saved once the file can be written");
     }
-    lastSave = saved;
+    lastSave = saved.outcome;
 
     const bool kept = AnyKept(scanner.slots());
     const std::string refusal = drives.Refusal();

@@ -26,8 +26,6 @@ class CtlSystem {
   virtual std::string Refusal() = 0;
   // The accumulation file when --store names none.
   virtual std::wstring DefaultStore() = 0;
-  // Whether anything is at the path, readable or not; true when the system cannot tell.
-  virtual bool Exists(const std::wstring& path) = 0;
   // Takes the store for this watch, against every other watch, for the rest of the process, and
   // takes the stop request (SIGTERM, Ctrl+C) from here on. Empty on success, else why the store
   // cannot be had.

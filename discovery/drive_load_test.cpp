@@ -160,7 +160,7 @@ TEST(DriveLoad, EveryHandleClosesOnceAndTheTotalsAreTheArithmetics) {
     EXPECT_EQ(bus.opens(), s.opens);
     EXPECT_EQ(list.entries, s.list);
     SavingsLedger stored;
-    store.LoadAccumulation(stored);
+    store.Read(stored);
     for (const Totals& t : s.totals) {
       const AccumulationRecord& got = stored[t.code].accumulated;
       EXPECT_EQ(got.days, t.record.days) << "code " << t.code;

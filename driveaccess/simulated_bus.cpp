@@ -219,7 +219,7 @@ void SimulatedDriveBus::Refresh() {
   }
   looked_ = true;
   stamp_ = stamp;
-  std::string text = stamp ? ReadWholeFile(file_).value_or(std::string()) : std::string();
+  std::string text = stamp ? ReadWholeFile(file_).bytes : std::string();
   if (text == text_) return;
   text_ = std::move(text);
   const auto sections = ParseFile(text_);

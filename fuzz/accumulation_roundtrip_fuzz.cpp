@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fennow::SavingsLedger loaded;
   loaded[0].accumulated.days = 7;  // entry 0 is never stored, so never loaded
-  file.LoadAccumulation(loaded);
+  file.Read(loaded);
   FUZZ_CHECK(loaded[0].accumulated.days == 7);
   for (std::int32_t code = fennow::kFirstStoredCode; code <= fennow::kLastStoredCode; ++code) {
     const fennow::AccumulationRecord& s = saved[code].accumulated;

@@ -50,11 +50,11 @@ struct Current final : fennow::CurrentDirectory {
   std::optional<std::wstring> Read() override { return directory; }
 };
 
-constexpr int kTexts = 15;
+constexpr int kTexts = 17;
 
 struct LanguageFile final : fennow::ProfileStringReader {
   bool opens = false;
-  std::vector<std::wstring> values;  // A000 to A014
+  std::vector<std::wstring> values;  // A000 to A016
   std::wstring path, section;
   int reads = 0;
   bool CanOpen(const std::wstring& p) override {
@@ -104,14 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                (info.languageIdentifier.empty() ? L"1033" : info.languageIdentifier));
   }
   const std::wstring fennow::LanguageTexts::*fields[] = {
-      &fennow::LanguageTexts::minimizeTip,     &fennow::LanguageTexts::closeTip,
-      &fennow::LanguageTexts::exitItem,        &fennow::LanguageTexts::aboutItem,
-      &fennow::LanguageTexts::noDriveMessage,  &fennow::LanguageTexts::aboutMaker,
-      &fennow::LanguageTexts::aboutProduct,    &fennow::LanguageTexts::aboutCopyright,
-      &fennow::LanguageTexts::helpItem,        &fennow::LanguageTexts::saveFailedTitle,
-      &fennow::LanguageTexts::readOnlyReason,  &fennow::LanguageTexts::accessDeniedReason,
-      &fennow::LanguageTexts::diskFullReason,  &fennow::LanguageTexts::writeFailedReason,
-      &fennow::LanguageTexts::keepCountingNote};
+      &fennow::LanguageTexts::minimizeTip,      &fennow::LanguageTexts::closeTip,
+      &fennow::LanguageTexts::exitItem,         &fennow::LanguageTexts::aboutItem,
+      &fennow::LanguageTexts::noDriveMessage,   &fennow::LanguageTexts::aboutMaker,
+      &fennow::LanguageTexts::aboutProduct,     &fennow::LanguageTexts::aboutCopyright,
+      &fennow::LanguageTexts::helpItem,         &fennow::LanguageTexts::saveFailedTitle,
+      &fennow::LanguageTexts::readOnlyReason,   &fennow::LanguageTexts::accessDeniedReason,
+      &fennow::LanguageTexts::diskFullReason,   &fennow::LanguageTexts::writeFailedReason,
+      &fennow::LanguageTexts::keepCountingNote, &fennow::LanguageTexts::unreadableReason,
+      &fennow::LanguageTexts::keptAsideNote};
   static_assert(std::size(fields) == static_cast<std::size_t>(kTexts));
   for (std::size_t i = 0; i < std::size(fields); ++i) {
     const std::wstring& read = file.values[i];

@@ -22,7 +22,8 @@ constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] =
     {L"A008", &LanguageTexts::helpItem},         {L"A009", &LanguageTexts::saveFailedTitle},
     {L"A010", &LanguageTexts::readOnlyReason},   {L"A011", &LanguageTexts::accessDeniedReason},
     {L"A012", &LanguageTexts::diskFullReason},   {L"A013", &LanguageTexts::writeFailedReason},
-    {L"A014", &LanguageTexts::keepCountingNote},
+    {L"A014", &LanguageTexts::keepCountingNote}, {L"A015", &LanguageTexts::unreadableReason},
+    {L"A016", &LanguageTexts::keptAsideNote},
 };
 
 }  // namespace
@@ -62,6 +63,9 @@ SaveWarning SaveWarningFor(const LanguageTexts& texts, WriteOutcome outcome) {
       break;
     case WriteOutcome::kDiskFull:
       reason = &texts.diskFullReason;
+      break;
+    case WriteOutcome::kUnreadable:
+      reason = &texts.unreadableReason;
       break;
     case WriteOutcome::kWritten:
     case WriteOutcome::kFailed:

@@ -50,7 +50,7 @@ class ProfileStringReader {
                             const wchar_t* key) = 0;
 };
 
-// Every text the program itself puts on the screen, keys A000 to A014 of the language file.
+// Every text the program itself puts on the screen, keys A000 to A016 of the language file.
 struct LanguageTexts {
   std::wstring minimizeTip = L"Minimize";                          // A000
   std::wstring closeTip = L"Close";                                // A001
@@ -69,6 +69,12 @@ struct LanguageTexts {
   std::wstring writeFailedReason = L"Fennow.ini cannot be written.";     // A013
   std::wstring keepCountingNote =
       L"Counting goes on; the totals are saved once the file can be written.";  // A014
+  // Fennow.ini is there but cannot be read: it may hold totals, so it is not replaced until it can.
+  std::wstring unreadableReason =
+      L"Fennow.ini cannot be read; another program may hold it. It is left as it is.";  // A015
+  // A Fennow.ini without any totals in it was kept under another name, which follows on a line of
+  // its own, before a new one was written.
+  std::wstring keptAsideNote = L"Fennow.ini held no totals. It was kept as:";  // A016
 };
 
 // The texts that the section of the language ("1033" when none is installed) sets in

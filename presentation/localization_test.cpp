@@ -97,10 +97,11 @@ struct FakeLanguageFile final : ProfileStringReader {
 };
 
 std::vector<std::wstring> All(const LanguageTexts& t) {
-  return {t.minimizeTip,    t.closeTip,          t.exitItem,        t.aboutItem,
-          t.noDriveMessage, t.aboutMaker,        t.aboutProduct,    t.aboutCopyright,
-          t.helpItem,       t.saveFailedTitle,   t.readOnlyReason,  t.accessDeniedReason,
-          t.diskFullReason, t.writeFailedReason, t.keepCountingNote};
+  return {t.minimizeTip,    t.closeTip,          t.exitItem,         t.aboutItem,
+          t.noDriveMessage, t.aboutMaker,        t.aboutProduct,     t.aboutCopyright,
+          t.helpItem,       t.saveFailedTitle,   t.readOnlyReason,   t.accessDeniedReason,
+          t.diskFullReason, t.writeFailedReason, t.keepCountingNote, t.unreadableReason,
+          t.keptAsideNote};
 }
 
 const std::vector<std::wstring> kDefaults = {
@@ -119,6 +120,8 @@ const std::vector<std::wstring> kDefaults = {
     L"The disk is full.",
     L"Fennow.ini cannot be written.",
     L"Counting goes on; the totals are saved once the file can be written.",
+    L"Fennow.ini cannot be read; another program may hold it. It is left as it is.",
+    L"Fennow.ini held no totals. It was kept as:",
 };
 
 class LoadLanguageTextsTest : public testing::Test {
@@ -139,8 +142,9 @@ TEST_F(LoadLanguageTextsTest, ASectionReplacesOnlyTheTextsItSets) {
 }
 
 TEST_F(LoadLanguageTextsTest, EveryKeyHasItsOwnText) {
-  const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005", L"A006", L"A007",
-                           L"A008", L"A009", L"A010", L"A011", L"A012", L"A013", L"A014"};
+  const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005",
+                           L"A006", L"A007", L"A008", L"A009", L"A010", L"A011",
+                           L"A012", L"A013", L"A014", L"A015", L"A016"};
   std::vector<std::wstring> expected;
   for (const wchar_t* key : keys) {
     file.texts[{L"1031", key}] = std::wstring(L"text of ") + key + L" 100% %s%n";
@@ -178,14 +182,14 @@ TEST(SaveWarningFor, SaysWhyAndWhatGoesOn) {
   texts.diskFullReason = L"full";
   texts.writeFailedReason = L"other";
   texts.keepCountingNote = L"on";
+  texts.unreadableReason = L"unread";
   const struct Case {
     WriteOutcome outcome;
     const wchar_t* text;
   } cases[] = {
-      {WriteOutcome::kReadOnly, L"ro\non"},
-      {WriteOutcome::kAccessDenied, L"denied\non"},
-      {WriteOutcome::kDiskFull, L"full\non"},
-      {WriteOutcome::kFailed, L"other\non"},
+      {WriteOutcome::kReadOnly, L"ro\non"},       {WriteOutcome::kAccessDenied, L"denied\non"},
+      {WriteOutcome::kDiskFull, L"full\non"},     {WriteOutcome::kFailed, L"other\non"},
+      {WriteOutcome::kUnreadable, L"unread\non"},
   };
   for (const Case& c : cases) {
     const SaveWarning warning = SaveWarningFor(texts, c.outcome);

@@ -14,7 +14,7 @@ namespace fennow::test {
 
 struct NoStore final : AccumulationStore {
   void LoadAccumulation(SavingsLedger&) override {}
-  WriteOutcome SaveAccumulation(const SavingsLedger&) override { return WriteOutcome::kWritten; }
+  StoreSave SaveAccumulation(const SavingsLedger&) override { return {}; }
 };
 
 struct NoDisplay final : Display {

@@ -71,7 +71,7 @@ TEST(AccumulationFileKilled, EveryKillLeavesTheTotalsOfOneWholeSave) {
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
 
     SavingsLedger loaded;
-    file.LoadAccumulation(loaded);
+    file.Read(loaded);
     const std::int32_t k = loaded[kFirstStoredCode].accumulated.days;
     if (k < last || !loaded.SameRecords(Generation(k))) {
       ++lost;

@@ -130,7 +130,7 @@ TEST_F(ProfileFunctions, WriteFilesOurStoreLoadsWithTheSameValues) {
       WritePrivateProfileStringW(SectionName(9).c_str(), nullptr, nullptr, file.Path().c_str()));
 
   SavingsLedger loaded;
-  file.LoadAccumulation(loaded);
+  file.Read(loaded);
   for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
     ASSERT_EQ(Stored(loaded[code].accumulated), ReadByProfileFunctions(code, file.Path()))
         << "code " << code;

@@ -25,11 +25,12 @@ Timing Ours(const std::wstring& folder, const SavingsLedger& ledger, SavingsLedg
   file.SaveAccumulation(ledger);
   std::vector<double> loads;
   std::vector<double> saves;
+  loaded = ledger;  // as a cycle does it: the loaded ledger is the one saved
   for (int round = 0; round < kRounds; ++round) {
     const Clock::time_point start = Clock::now();
     file.LoadAccumulation(loaded);
     const Clock::time_point loadedAt = Clock::now();
-    file.SaveAccumulation(ledger);
+    file.SaveAccumulation(loaded);
     saves.push_back(Milliseconds(Clock::now() - loadedAt));
     loads.push_back(Milliseconds(loadedAt - start));
   }

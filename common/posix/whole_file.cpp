@@ -81,17 +81,24 @@ bool IsWriteProtected(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::wstring& path) {
-  const Descriptor file(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return std::nullopt;
-  std::string bytes;
+FileContents ReadWholeFile(const std::wstring& path) {
+  // Without O_NONBLOCK the open of a pipe would wait for a writer.
+  const Descriptor file(::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) {
+    return {errno == ENOENT || errno == ENOTDIR ? ReadOutcome::kMissing : ReadOutcome::kUnreadable,
+            {}};
+  }
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0) return {ReadOutcome::kUnreadable, {}};
+  if (!S_ISREG(st.st_mode)) return {ReadOutcome::kNotAFile, {}};
+  FileContents contents{ReadOutcome::kRead, {}};
   char chunk[65536];
   for (;;) {
     const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(chunk, static_cast<std::size_t>(n));
+    if (n < 0) return {ReadOutcome::kUnreadable, {}};
+    if (n == 0) return contents;
+    contents.bytes.append(chunk, static_cast<std::size_t>(n));
   }
 }
 
@@ -109,6 +116,21 @@ WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) 
   const int error = errno;  // of the step that failed, before the clean-up
   ::unlink(temporary.c_str());
   return OutcomeOf(error);
+}
+
+bool RenameFile(const std::wstring& from, const std::wstring& to) {
+  // link() refuses an existing name, as rename() would not; the old name goes only once the new
+  // one stands. A file system without links gets a rename to a name that is free.
+  const std::string source = NativePath(from);
+  const std::string target = NativePath(to);
+  if (::link(source.c_str(), target.c_str()) == 0) {
+    ::unlink(source.c_str());
+  } else if (errno == EEXIST || ::access(target.c_str(), F_OK) == 0 || errno != ENOENT ||
+             ::rename(source.c_str(), target.c_str()) != 0) {
+    return false;
+  }
+  SyncFolderOf(source);
+  return true;
 }
 
 }  // namespace fennow

@@ -124,7 +124,7 @@ TEST(WholeFileReplacement, AFolderWithAnyName) {
   const std::u32string units = (named / u8"Fennow.ini").u32string();
   const std::wstring path(units.begin(), units.end());
   ASSERT_EQ(ReplaceWholeFile(path, "totals"), WriteOutcome::kWritten);
-  EXPECT_EQ(ReadWholeFile(path), std::optional<std::string>("totals"));
+  EXPECT_EQ(ReadWholeFile(path).bytes, "totals");
   EXPECT_TRUE(std::filesystem::exists(named / "Fennow.ini"));
 }
 

@@ -69,18 +69,32 @@ bool IsReadOnly(const std::wstring& path) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::wstring& path) {
+FileContents ReadWholeFile(const std::wstring& path) {
   const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string bytes;
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      return {ReadOutcome::kMissing, {}};
+    }
+    // A folder opens only with backup semantics; a file opened by another program without
+    // sharing gives a sharing violation instead.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return {ReadOutcome::kNotAFile, {}};
+    }
+    return {ReadOutcome::kUnreadable, {}};
+  }
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return {ReadOutcome::kNotAFile, {}};
+  FileContents contents{ReadOutcome::kRead, {}};
   char chunk[65536];
   for (;;) {
     DWORD n = 0;
-    if (!ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr)) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(chunk, n);
+    if (!ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr))
+      return {ReadOutcome::kUnreadable, {}};
+    if (n == 0) return contents;
+    contents.bytes.append(chunk, n);
   }
 }
 
@@ -99,6 +113,10 @@ WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) 
   file.Close();
   DeleteFileW(temporary.c_str());
   return OutcomeOf(error);
+}
+
+bool RenameFile(const std::wstring& from, const std::wstring& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 }  // namespace fennow

@@ -114,7 +114,7 @@ TEST_F(CtlProgramTest, StatusPrintsTheJsonOfTheDrivesAndTheStore) {
 
 TEST_F(CtlProgramTest, ErrorsAreOneLineOnStandardErrorWithTheirExitCodes) {
   dir.Write("SimDrives.ini", "");
-  std::ofstream(store) << "";
+  std::ofstream(store) << Section(1, 0, 0, 0, 0, 0);
   struct Case {
     std::vector<std::string> args;
     int code;

@@ -32,10 +32,6 @@ class PosixCtlSystem final : public CtlSystem {
   DriveBus& Drives() override { return bus_; }
   std::string Refusal() override { return bus_.Refusal(); }
   std::wstring DefaultStore() override { return L"/var/lib/fennow/Fennow.ini"; }
-  bool Exists(const std::wstring& path) override {
-    return ::access(Utf8(path).c_str(), F_OK) == 0 || errno != ENOENT;
-  }
-
   // The panel does not run here.
   std::string PanelRunning() override { return {}; }
 

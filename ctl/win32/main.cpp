@@ -78,12 +78,6 @@ class Win32CtlSystem final : public CtlSystem {
     return CompleteInstallDirectory(ReadInstallInfo(key).installDirectory, current) + L"Fennow.ini";
   }
 
-  bool Exists(const std::wstring& path) override {
-    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    const DWORD error = ::GetLastError();
-    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
-  }
-
   std::string PanelRunning() override {
     HANDLE panel = ::OpenSemaphoreW(SYNCHRONIZE, FALSE, kPanelMarker);
     if (panel != nullptr) ::CloseHandle(panel);

@@ -57,10 +57,11 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 // A device that sysfs names with another peripheral type is no optical drive; one it does not
 // describe is tried.
 bool MayBeOptical(const std::string& typeFile) {
-  const auto text = ReadWholeFile(Wide(typeFile));
-  if (!text) return true;
+  const FileContents text = ReadWholeFile(Wide(typeFile));
+  if (!text.read()) return true;
   int type = 0;
-  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), type);
+  const auto [end, error] =
+      std::from_chars(text.bytes.data(), text.bytes.data() + text.bytes.size(), type);
   return error != std::errc{} || type == kCdRomDeviceType;
 }
 
