@@ -28,6 +28,8 @@ void ExpectRecord(const AccumulationRecord& actual, const AccumulationRecord& ex
   EXPECT_EQ(actual.co2, expected.co2) << context;
 }
 
+std::string Utf8Of(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
 std::size_t Count(const std::string& text, std::string_view part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -208,6 +210,77 @@ TEST_F(AccumulationFileTest, AFolderInTheFilesPlaceStays) {
   EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / kFileName));
   EXPECT_EQ(folder.Names(), std::vector<std::string>{kFileName});
   ExpectRecord(Loaded()[1].accumulated, kUntouched, "code 1");
+}
+
+// A file with no section in it holds no totals of ours, nor anybody's profile: it is kept under
+// another name before the first save replaces it, and told once.
+TEST_F(AccumulationFileTest, AFileWithoutSectionsIsKeptAsideBeforeItIsReplaced) {
+  using namespace std::string_literals;
+  for (const std::string& bytes :
+       {""s, "garbage\r\nPower Saving=483\r\n"s, "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"s}) {
+    SCOPED_TRACE(bytes);
+    test::TestFolder here;
+    AccumulationFile store(here.Directory());
+    here.Write(kFileName, bytes);
+    SavingsLedger counted;
+    counted[3].accumulated = {0, 1, 2, 3.04, 1.87};
+    store.LoadAccumulation(counted);
+    ExpectRecord(counted[3].accumulated, {0, 1, 2, 3.04, 1.87}, "after the load");
+
+    const StoreSave first = store.SaveAccumulation(counted);
+    EXPECT_EQ(first.outcome, WriteOutcome::kWritten);
+    EXPECT_EQ(first.keptAside, store.Path() + L".unreadable");
+    EXPECT_EQ(here.Read("Fennow.ini.unreadable"), bytes);
+    EXPECT_EQ(Count(here.Read(kFileName), "[Accumulative Data"), 999u);
+    EXPECT_EQ(store.SaveAccumulation(counted).keptAside, L"") << "told once";
+    EXPECT_EQ(here.Names(), (std::vector<std::string>{kFileName, "Fennow.ini.unreadable"}));
+  }
+}
+
+// An older one keeps its name: the next one is dated, and numbered after that.
+TEST_F(AccumulationFileTest, AFileKeptAsideNeverReplacesAnEarlierOne) {
+  folder.Write("Fennow.ini.unreadable", "first");
+  std::vector<std::wstring> names;
+  for (const char* bytes : {"second", "third"}) {
+    folder.Write(kFileName, bytes);
+    file.LoadAccumulation(ledger);
+    names.push_back(file.SaveAccumulation(ledger).keptAside);
+  }
+  ASSERT_EQ(names.size(), 2u);
+  const std::wstring dated = names[0];
+  ASSERT_TRUE(dated.starts_with(file.Path() + L".20")) << Utf8Of(dated);
+  ASSERT_TRUE(dated.ends_with(L".unreadable"));
+  EXPECT_EQ(dated.size(), file.Path().size() + std::wstring(L".2026-12-19.unreadable").size());
+  EXPECT_EQ(names[1], dated + L".2");
+  EXPECT_EQ(folder.Read("Fennow.ini.unreadable"), "first");
+  EXPECT_EQ(folder.Names().size(), 4u);
+}
+
+// A file with sections is the user's, whatever else it holds: read as it stands, never kept aside.
+TEST_F(AccumulationFileTest, AFileWithAnySectionIsReadAsItStands) {
+  folder.Write(kFileName, "junk\r\n[Something else]\r\nDay=4\r\n");
+  SavingsLedger counted;
+  counted[1].accumulated.minutes = 5;
+  file.LoadAccumulation(counted);
+  ExpectRecord(counted[1].accumulated, {0, 0, 5, 0, 0}, "code 1");
+  EXPECT_EQ(file.SaveAccumulation(counted).keptAside, L"");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{kFileName});
+}
+
+// The reader takes 32-bit numbers back: a total beyond them is written as the largest one, never
+// as a number that reads back negative.
+TEST_F(AccumulationFileTest, TotalsBeyondWhatTheFileHoldsStayAtItsLargestValue) {
+  Fill(ledger, {});
+  ledger[1].accumulated = {INT32_MAX, 0, 0, 21474836.47, 21474836.48};
+  ledger[2].accumulated = {0, 0, 0, 1e12, -1e12};
+  file.SaveAccumulation(ledger);
+  const std::string text = folder.Read(kFileName);
+  EXPECT_TRUE(text.starts_with(test::cases::Section(1, INT32_MAX, INT32_MAX, INT32_MAX, 0, 0) +
+                               test::cases::Section(2, INT32_MAX, INT32_MIN, 0, 0, 0)))
+      << text.substr(0, 200);
+  const SavingsLedger loaded = Loaded();
+  ExpectRecord(loaded[1].accumulated, {INT32_MAX, 0, 0, 21474836.47, 21474836.47}, "code 1");
+  ExpectRecord(loaded[2].accumulated, {0, 0, 0, 21474836.47, -21474836.48}, "code 2");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -306,6 +308,91 @@ TEST(RefreshCycleOnAFile, AnUnreadableFileWithWorkingSavesBehavesAsBefore) {
     ExpectSameRecord(cycles.Shown(), reference.Shown(), i);
     EXPECT_EQ(cycles.folder_.Read("Fennow.ini"), reference.folder_.Read("Fennow.ini"));
   }
+}
+
+// Another program holding the file open without sharing: it can be neither read nor replaced.
+// Stood in for by a folder in the file's place, which no read and no rename gets through either.
+class Hold {
+ public:
+  explicit Hold(std::filesystem::path file) : file_(std::move(file)) {
+    std::filesystem::rename(file_, aside_);
+    std::filesystem::create_directory(file_);
+  }
+  ~Hold() {
+    std::filesystem::remove(file_);
+    std::filesystem::rename(aside_, file_);
+  }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  const std::filesystem::path file_;
+  const std::filesystem::path aside_ = file_.string() + ".held";
+};
+
+// The file is held for some cycles, from the start of the run or later in it: nothing replaces it
+// meanwhile, and once it can be read again the totals are those of a run that was never held.
+TEST(RefreshCycleOnAFile, AHeldFileIsNeverReplacedAndLosesNothing) {
+  const std::string seeded =
+      test::cases::Section(1, 12345, 7592, 1, 23, 50) + test::cases::Section(2, 500, 308, 0, 1, 0);
+  const struct Case {
+    const char* what;
+    int heldFrom, heldTo;  // cycles [heldFrom, heldTo) run while the file is held
+  } cases[] = {
+      {"held when the run starts", 0, 3},
+      {"held later in the run", 2, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileCycles free;
+    FileCycles held;
+    free.folder_.Write("Fennow.ini", seeded);
+    held.folder_.Write("Fennow.ini", seeded);
+    std::optional<Hold> hold;
+    for (int i = 0; i < 7; ++i) {
+      if (i == c.heldFrom) hold.emplace(held.path_);
+      if (i == c.heldTo) hold.reset();
+      const auto counter = static_cast<std::uint16_t>(5000 + 45 * i);
+      free.Run(counter);
+      const std::string before = hold ? "" : held.folder_.Read("Fennow.ini");
+      const StoreSave saved = held.Run(counter).saved;
+      if (hold) {
+        EXPECT_NE(saved.outcome, WriteOutcome::kWritten) << "cycle " << i;
+        continue;
+      }
+      EXPECT_EQ(saved.outcome, WriteOutcome::kWritten) << "cycle " << i;
+      EXPECT_EQ(held.folder_.Read("Fennow.ini"), free.folder_.Read("Fennow.ini")) << "cycle " << i;
+      ExpectSameRecord(held.Shown(), free.Shown(), i);
+    }
+    EXPECT_EQ(held.Stored().days, 2);
+    EXPECT_EQ(held.Stored().hours, 4);
+    EXPECT_EQ(held.Stored().minutes, 20);
+    EXPECT_NE(held.folder_.Read("Fennow.ini").find(test::cases::Section(2, 500, 308, 0, 1, 0)),
+              std::string::npos);
+  }
+}
+
+// While the file has not been read once, what the cycles count is all memory knows; the minutes
+// it would lose are told, and come down to 0 once they are saved.
+TEST(RefreshCycleOnAFile, MinutesCountedWhileTheFileIsHeldAreUnsavedUntilTheyLand) {
+  FileCycles cycles;
+  cycles.folder_.Write("Fennow.ini", test::cases::Section(1, 100, 62, 0, 0, 10));
+  SavingsLedger shown;
+  {
+    const Hold hold(cycles.path_);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(cycles.Run(static_cast<std::uint16_t>(100 + 20 * i)).saved.outcome,
+                WriteOutcome::kUnreadable);
+    }
+    shown[1].accumulated = cycles.Shown();
+    EXPECT_EQ(cycles.file_.UnsavedMinutes(shown), 40);
+    EXPECT_EQ(cycles.Shown().minutes, 40);  // what memory counted; the file's 10 are not known yet
+  }
+  EXPECT_EQ(cycles.Run(160).saved.outcome, WriteOutcome::kWritten);
+  EXPECT_EQ(cycles.Shown().hours, 1);
+  EXPECT_EQ(cycles.Shown().minutes, 10);
+  shown[1].accumulated = cycles.Shown();
+  EXPECT_EQ(cycles.file_.UnsavedMinutes(shown), 0);
 }
 
 }  // namespace

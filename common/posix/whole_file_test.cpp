@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +127,46 @@ TEST(WholeFileReplacement, AFolderWithAnyName) {
   ASSERT_EQ(ReplaceWholeFile(path, "totals"), WriteOutcome::kWritten);
   EXPECT_EQ(ReadWholeFile(path).bytes, "totals");
   EXPECT_TRUE(std::filesystem::exists(named / "Fennow.ini"));
+}
+
+// What is at the path decides the outcome; a pipe nobody writes is refused at once, never waited
+// on.
+TEST(WholeFileRead, TellsAMissingFileFromOneThatCannotBeRead) {
+  test::TestFolder folder;
+  folder.Write("file", "totals");
+  std::filesystem::create_directory(folder.Path() / "folder");
+  ASSERT_EQ(::mkfifo((folder.Path() / "pipe").c_str(), 0600), 0);
+  const struct Case {
+    const char* name;
+    ReadOutcome outcome;
+    const char* bytes;
+  } cases[] = {
+      {"file", ReadOutcome::kRead, "totals"},       {"missing", ReadOutcome::kMissing, ""},
+      {"missing/below", ReadOutcome::kMissing, ""}, {"file/below", ReadOutcome::kMissing, ""},
+      {"folder", ReadOutcome::kNotAFile, ""},       {"pipe", ReadOutcome::kNotAFile, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.name;
+    const FileContents read =
+        ReadWholeFile(folder.Directory() + std::wstring(name.begin(), name.end()));
+    EXPECT_EQ(read.outcome, c.outcome) << c.name;
+    EXPECT_EQ(read.bytes, c.bytes) << c.name;
+  }
+  EXPECT_EQ(ReadWholeFile(L"/dev/null").outcome, ReadOutcome::kNotAFile);
+}
+
+// The new name never replaces a file, and the old one goes only when the new one stands.
+TEST(WholeFileRename, NeverReplacesAnExistingName) {
+  test::TestFolder folder;
+  folder.Write("a", "first");
+  folder.Write("b", "second");
+  EXPECT_FALSE(RenameFile(folder.Directory() + L"a", folder.Directory() + L"b"));
+  EXPECT_EQ(folder.Read("a"), "first");
+  EXPECT_EQ(folder.Read("b"), "second");
+  EXPECT_TRUE(RenameFile(folder.Directory() + L"a", folder.Directory() + L"c"));
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(folder.Read("c"), "first");
+  EXPECT_FALSE(RenameFile(folder.Directory() + L"a", folder.Directory() + L"d"));
 }
 
 }  // namespace
