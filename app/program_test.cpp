@@ -6,6 +6,7 @@
 // dbt.h needs windows.h before it.
 #include <dbt.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,56 @@ TEST_F(ProgramTest, FennowSimStartsWithTheTotalsOfItsFileAndTheirTree) {
   ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
   EXPECT_EQ(Figures(panel), (std::vector<std::wstring>{L"0.00", L"0.00", L"111.50", L"68.57"}));
   EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(panel, IDC_GROWTH_PICTURE)));
+}
+
+// Another program (here the test itself) holds Fennow.ini while the panel starts and for its
+// first cycles: the panel replaces nothing it could not read, and once the file is free its
+// totals are those of the same readings with nobody holding the file.
+TEST_F(ProgramTest, FennowSimLosesNoTotalOfAFileHeldByAnotherProgram) {
+  const std::string seeded =
+      "[Accumulative Data1]\r\nPower Saving=12345\r\nReduce CO2=7592\r\nDay=1\r\nHour=2\r\n"
+      "Minute=3\r\n[Accumulative Data2]\r\nPower Saving=500\r\nReduce CO2=308\r\n";
+  install_.Write(L"SimDrives.ini",
+                 "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\nStep=45\n");
+  const std::wstring path = install_.Directory() + L"Fennow.ini";
+  constexpr int kCycles = 6;  // the start's, then one for each drive-list change
+  constexpr int kHeldCycles = 3;
+  // The file after the cycles; held with share for the first ones unless share is none.
+  const auto run = [&](std::optional<DWORD> share) {
+    install_.Write(L"Fennow.ini", seeded);
+    HANDLE hold = INVALID_HANDLE_VALUE;
+    if (share) {
+      hold = ::CreateFileW(path.c_str(), GENERIC_READ, *share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      EXPECT_NE(hold, INVALID_HANDLE_VALUE);
+    }
+    Process sim(simulated_);
+    HWND panel = nullptr;
+    EXPECT_TRUE(Eventually([&] { return (panel = PanelOf(sim.id(), L"FennowSim")) != nullptr; }))
+        << sim.State();
+    // Shown once its first cycle has run.
+    EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
+    for (int cycle = 1; cycle < kCycles && panel != nullptr; ++cycle) {
+      if (cycle == kHeldCycles && hold != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(hold);
+        hold = INVALID_HANDLE_VALUE;
+        EXPECT_EQ(install_.Read(L"Fennow.ini"), seeded) << "replaced while it was held";
+      }
+      // Sent, so that it returns once the cycle has run.
+      ::SendMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_DRIVE_LIST, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(panel, IDC_DRIVE_LIST)));
+    }
+    if (hold != INVALID_HANDLE_VALUE) ::CloseHandle(hold);
+    return install_.Read(L"Fennow.ini");
+  };
+  const std::string free = run(std::nullopt);
+  ASSERT_NE(free.find("[Accumulative Data1]\r\nPower Saving=12763\r\nReduce CO2=7849\r\n"
+                      "Day=1\r\nHour=5\r\nMinute=48\r\n"),
+            std::string::npos)
+      << free.substr(0, 200);
+  for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_DELETE}}) {
+    EXPECT_EQ(run(share), free) << "share mode " << share;
+  }
 }
 
 }  // namespace
