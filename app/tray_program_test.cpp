@@ -479,7 +479,7 @@ TEST_F(TrayProgramTest, FailingSavesAreToldOnceAndTheirTotalsSavedLater) {
   install_.Write(subfolder_ + L"SimDrives.ini",
                  "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\n"
                  "Counter=5000,5030,5060,5090,5120,5150\n");
-  install_.Write(subfolder_ + L"Fennow.ini", "");
+  install_.Write(subfolder_ + L"Fennow.ini", "[Accumulative Data1]\r\n");
   ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
 
   Run([](TrayProgramTest& t) {
@@ -527,6 +527,31 @@ TEST_F(TrayProgramTest, FailingSavesAreToldOnceAndTheirTotalsSavedLater) {
     })) << "no second warning";
 
     ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
+    EXPECT_TRUE(Eventually([&] { return !::IsWindow(panel); }));
+  });
+}
+
+// A Fennow.ini with no totals in it at all (here a picture saved under its name) is kept under
+// another name before the first save replaces it, and the user is told so once.
+TEST_F(TrayProgramTest, AFileWithoutTotalsIsKeptAsideAndToldOnce) {
+  install_.Write(subfolder_ + L"SimDrives.ini",
+                 "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\nStep=30\n");
+  install_.Write(subfolder_ + L"Fennow.ini", "\x89PNG\r\n\x1a\n");
+  Run([](TrayProgramTest& t) {
+    HWND panel = t.StartedPanel();
+    ASSERT_NE(panel, nullptr);
+    std::vector<HWND> balloons;
+    ASSERT_TRUE(Eventually([&] { return !(balloons = test::Balloons()).empty(); })) << "no balloon";
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(TextOf(balloons[0]),
+              L"Fennow.ini held no totals. It was kept as:\n" + t.dir_ + L"Fennow.ini.unreadable");
+    EXPECT_EQ(t.install_.Read(t.subfolder_ + L"Fennow.ini.unreadable"), "\x89PNG\r\n\x1a\n");
+    EXPECT_NE(t.install_.Read(t.subfolder_ + L"Fennow.ini").find("[Accumulative Data999]"),
+              std::string::npos);
+    ::SendMessageW(panel, WM_TIMER, 0, 0);
+    EXPECT_EQ(test::Balloons(), balloons) << "told again";
+    EXPECT_NE(OurTrayIcon(), nullptr) << "the tooltip warns";
     ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
     EXPECT_TRUE(Eventually([&] { return !::IsWindow(panel); }));
   });
