@@ -12,10 +12,21 @@
 
 namespace {
 
-// Total minutes of a record in the wrapping 32-bit arithmetic of the stored counts.
-std::uint32_t TotalMinutes(const fennow::AccumulationRecord& r) {
-  return static_cast<std::uint32_t>(r.minutes) +
-         60u * (static_cast<std::uint32_t>(r.hours) + 24u * static_cast<std::uint32_t>(r.days));
+// Total minutes of a record, in 64 bits.
+std::int64_t TotalMinutes(const fennow::AccumulationRecord& r) {
+  return r.minutes + 60 * (std::int64_t{r.hours} + 24 * std::int64_t{r.days});
+}
+
+// Far enough below the 32-bit limit that no reading (at most 65535 minutes) reaches it.
+bool FarFromTheLimit(const fennow::AccumulationRecord& r) {
+  return r.days <= INT32_MAX - 46 && r.hours <= INT32_MAX - 1100 && r.minutes <= INT32_MAX - 120;
+}
+
+// A count that was not negative never becomes so: at the limit it stays there.
+bool NoneTurnedNegative(const fennow::AccumulationRecord& before,
+                        const fennow::AccumulationRecord& after) {
+  return (before.days < 0 || after.days >= 0) && (before.hours < 0 || after.hours >= 0) &&
+         (before.minutes < 0 || after.minutes >= 0);
 }
 
 bool InRange(const fennow::AccumulationRecord& r) {
@@ -45,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fennow::CycleValues v = fennow::ApplyCounterReading(ledger, code, reading);
 
     FUZZ_CHECK(v.minuteDelta >= 0);
-    FUZZ_CHECK(TotalMinutes(e.accumulated) - TotalMinutes(before) ==
-               static_cast<std::uint32_t>(v.minuteDelta));
+    const std::int64_t grown = TotalMinutes(e.accumulated) - TotalMinutes(before);
+    FUZZ_CHECK(grown == v.minuteDelta || (!FarFromTheLimit(before) && grown <= v.minuteDelta));
+    FUZZ_CHECK(NoneTurnedNegative(before, e.accumulated));
     FUZZ_CHECK(!startsInRange || InRange(e.accumulated));
     FUZZ_CHECK(e.lastCounter == reading);
     FUZZ_CHECK(e.baselineCounter <= e.lastCounter);
