@@ -512,7 +512,9 @@ TEST(Setup, ASilentUpdateEndsTheShownPanelReplacesTheProgramAndStartsItAgain) {
   WriteFile(InstallFolder() / L"Fennow.ini", kTotals);
   // The setup writes the program with the time of the packed file.
   const auto marked = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
-  fs::last_write_time(program, marked);
+  std::error_code marking;
+  fs::last_write_time(program, marked, marking);
+  ASSERT_FALSE(marking) << "the installed program cannot be marked: " << marking.message();
   Process fennow(program.wstring(), L"", L"C:\\windows");
   ASSERT_NE(StartWithPanel(fennow, false), nullptr);
 
