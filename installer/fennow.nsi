@@ -1,8 +1,10 @@
 ; KIVO Fennow setup. Built by installer/CMakeLists.txt, which passes the files to pack:
-; FENNOW_EXE, LANGUAGE_INI, HELP_MHT, TASK_XML, ICON, WIZARD_BMP and the OUTFILE to write.
+; FENNOW_EXE, FENNOWCTL_EXE, LANGUAGE_INI, HELP_MHT, TASK_XML, ICON, WIZARD_BMP and the OUTFILE
+; to write.
 ;
 ; Command line: /S silent, /D=folder (last), /LANG=<language id> (silent only; one of the
-; languages below), /NOAUTOSTART (no start at logon).
+; languages below), /NOAUTOSTART (no start at logon, and a silent update does not start the copy
+; it ended again).
 
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -54,6 +56,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; Runs it from this elevated setup, as the program requires.
+!define MUI_FINISHPAGE_RUN "$INSTDIR\Fennow.exe"
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -89,6 +93,10 @@ LangString RemoveTotals ${LANG_KOREAN} "절약 누계도 삭제"
 LangString RemoveTotals ${LANG_TRADCHINESE} "同時刪除我的節能累計"
 LangString RemoveTotals ${LANG_SIMPCHINESE} "同时删除我的节能累计"
 
+; "1" once EndRunningCopy has ended a copy; "1" when /NOAUTOSTART was given.
+Var EndedCopy
+Var NoAutostart
+
 ; Ends a running copy as its tray menu's Exit would, so that its files can be replaced or removed
 ; and its last save of the totals is complete. An open message or about box of that copy is closed
 ; too: it would hold the panel's modal run open.
@@ -102,6 +110,7 @@ Function ${un}EndRunningCopy
     ${EndIf}
     System::Call 'user32::GetPropW(p r0, w "${INSTANCE}") p .r1'
     ${If} $1 P<> 0
+      StrCpy $EndedCopy 1
       SendMessage $0 ${WM_COMMAND} ${IDM_EXIT} 0 /TIMEOUT=5000
       System::Call 'user32::GetLastActivePopup(p r0) p .r2'
       ${If} $2 P<> $0
@@ -135,6 +144,7 @@ Section "${PRODUCT}" SecProgram
   ; Fennow.ini, the user's totals, is the program's own and stays as it is.
   SetOutPath "$INSTDIR"
   File "/oname=Fennow.exe" "${FENNOW_EXE}"
+  File "/oname=fennowctl.exe" "${FENNOWCTL_EXE}"
   File "/oname=language.ini" "${LANGUAGE_INI}"
   SetOutPath "$INSTDIR\Help"
   File "/oname=help.mht" "${HELP_MHT}"
@@ -204,6 +214,17 @@ Function .onInit
   ${GetOptions} $R0 "/NOAUTOSTART" $0
   ${IfNot} ${Errors}
     !insertmacro UnselectSection ${SecStartAtLogon}
+    StrCpy $NoAutostart 1
+  ${EndIf}
+FunctionEnd
+
+; A silent update, as a fleet gets, gives people back the tray program it ended; interactively
+; the Finish page offers to run it.
+Function .onInstSuccess
+  ${If} ${Silent}
+  ${AndIf} $EndedCopy == 1
+  ${AndIf} $NoAutostart != 1
+    Exec '"$INSTDIR\Fennow.exe"'
   ${EndIf}
 FunctionEnd
 
@@ -218,6 +239,7 @@ Section "un.${PRODUCT}" SecUnProgram
   Call un.EndRunningCopy
   !insertmacro DELETE_TASK
   Delete "$INSTDIR\Fennow.exe"
+  Delete "$INSTDIR\fennowctl.exe"
   Delete "$INSTDIR\language.ini"
   Delete "$INSTDIR\Help\help.mht"
   RMDir "$INSTDIR\Help"

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""What the setup packs, checked on Linux: language.ini, the help page (also as headless Chromium
-shows it), the start-at-logon task and the setup's languages.
+"""What the setup packs, checked on Linux: the files it installs (as 7-Zip reads the setup),
+language.ini, the help page (also as headless Chromium shows it), the start-at-logon task and the
+setup's languages.
 
     setup_files_test.py BUILD_DIR SCREENSHOT_DIR
 
@@ -54,6 +55,28 @@ def built_in_defaults():
 def nsis_language_id(name):
     lines = (NSIS_LANGUAGES / f"{name}.nlf").read_text(encoding="utf-8", errors="replace").splitlines()
     return lines[lines.index("# Language ID") + 1].strip()
+
+
+class PackedFiles(unittest.TestCase):
+    def test_installs_the_built_programs_language_file_and_help_page_as_they_are(self):
+        built = {
+            "Fennow.exe": BUILD / "bin/Fennow.exe",
+            "fennowctl.exe": BUILD / "bin/fennowctl.exe",
+            "language.ini": BUILD / "installer/language.ini",
+            "Help/help.mht": BUILD / "installer/help.mht",
+        }
+        setup = BUILD / "bin/FennowSetup.exe"
+        listing = subprocess.run(["7zz", "l", "-ba", "-slt", str(setup)], capture_output=True,
+                                 text=True, check=True).stdout
+        names = set(re.findall(r"^Path = (.+)$", listing, re.M))
+        installed = {n for n in names if not n.startswith("$PLUGINSDIR/")}
+        self.assertEqual(installed, set(built) | {"uninstall.exe"})
+        with tempfile.TemporaryDirectory() as out:
+            subprocess.run(["7zz", "x", "-y", f"-o{out}", str(setup), *built], capture_output=True,
+                           check=True)
+            for name, path in built.items():
+                with self.subTest(file=name):
+                    self.assertEqual((Path(out) / name).read_bytes(), path.read_bytes())
 
 
 class LanguageFile(unittest.TestCase):

@@ -1,7 +1,9 @@
 // The setup as a user runs it, in a Wine prefix that installer/setup_test.sh makes fresh for each
-// run: the language page, a silent install, the installed program, an update over a running copy,
-// the silent uninstall, a reinstall, and an uninstall that takes the totals along. The tests follow
-// one another in this order.
+// run: the language page, a silent install, the installed program, silent updates over a running
+// copy, the silent uninstall over one in the tray, a reinstall, an interactive update and its
+// Finish page, and an uninstall that takes the totals along. The tests follow one another in this
+// order. The running copies are the product, Fennow.exe, on which nothing but the setup wakes the
+// panel's message loop.
 //
 // FENNOW_SETUP names the setup, FENNOW_LANGUAGE_INI the language file it packs, and
 // FENNOW_SCREENSHOTS the folder for pictures of its first pages (Windows paths).
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -83,6 +86,13 @@ class Process {
     started_ = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
                                 nullptr, directory, &startup, &info_) != FALSE;
     if (started_) ::CloseHandle(info_.hThread);
+  }
+  // A process that another one started.
+  explicit Process(DWORD id) {
+    info_.dwProcessId = id;
+    info_.hProcess = ::OpenProcess(
+        SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    started_ = info_.hProcess != nullptr;
   }
   ~Process() {
     if (!started_) return;
@@ -195,10 +205,8 @@ std::vector<DWORD> LanguagesOfTheFile() {
   return ids;
 }
 
-// A picture of the window as the screen shows it, as a 24-bit bitmap file.
-void SaveScreenshot(HWND window, const std::wstring& name) {
-  RECT rect;
-  ::GetWindowRect(window, &rect);
+// A picture of what the screen shows in rect, as a 24-bit bitmap file.
+void SaveScreenshot(const RECT& rect, const std::wstring& name) {
   const test::ScreenGrab grab(rect);
   const int stride = (grab.width() * 3 + 3) & ~3;
   BITMAPFILEHEADER file{};
@@ -228,8 +236,37 @@ void SaveScreenshot(HWND window, const std::wstring& name) {
   out << bits;
 }
 
+void SaveScreenshot(HWND window, const std::wstring& name) {
+  RECT rect;
+  ::GetWindowRect(window, &rect);
+  SaveScreenshot(rect, name);
+}
+
 HWND ChildOfClass(HWND parent, const wchar_t* className) {
   return ::FindWindowExW(parent, nullptr, className, nullptr);
+}
+
+// A visible window of the class inside parent, at any depth, with the text when one is given.
+HWND DescendantOfClass(HWND parent, const std::wstring& className,
+                       const std::optional<std::wstring>& text = std::nullopt) {
+  struct Search {
+    const std::wstring& className;
+    const std::optional<std::wstring>& text;
+    HWND found = nullptr;
+  } search{className, text};
+  ::EnumChildWindows(
+      parent,
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        if (ClassName(window) != s->className || !::IsWindowVisible(window) ||
+            (s->text && TextOf(window) != *s->text)) {
+          return TRUE;
+        }
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 // The installed program's panel: the window that carries its instance marker.
@@ -252,6 +289,45 @@ Started PassTheMessage(const Process& fennow) {
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   Eventually([&] { return (started.panel = PanelOf(fennow)) != nullptr; });
   return started;
+}
+
+// The process of the installed program's copy that runs, whoever started it: the one whose window
+// carries the instance marker.
+std::optional<DWORD> RunningCopy() {
+  std::optional<DWORD> found;
+  ::EnumWindows(
+      [](HWND w, LPARAM param) -> BOOL {
+        if (::GetPropW(w, L"Fennow") == nullptr) return TRUE;
+        DWORD id = 0;
+        ::GetWindowThreadProcessId(w, &id);
+        *reinterpret_cast<std::optional<DWORD>*>(param) = id;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Starts the installed program, confirms its no-drive message and waits for its panel; hidden,
+// the panel is in the tray only.
+HWND StartWithPanel(const Process& fennow, bool inTheTray) {
+  const HWND panel = PassTheMessage(fennow).panel;
+  if (panel == nullptr || !inTheTray) return panel;
+  ::PostMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_MINIMIZE_BUTTON, BN_CLICKED), 0);
+  return Eventually([&] { return !::IsWindowVisible(panel); }) ? panel : nullptr;
+}
+
+// How long a setup took, from its start, to end the running copy; none when it was not ended.
+std::optional<DWORD> TimeToEnd(const Process& fennow, DWORD startedAt) {
+  if (!fennow.Ended(kPatience)) return std::nullopt;
+  return ::GetTickCount() - startedAt;
+}
+
+// Ends a copy that the setup started, after its message, as the tray menu's Exit does.
+void EndStartedCopy(const Process& fennow) {
+  const HWND panel = PassTheMessage(fennow).panel;
+  ASSERT_NE(panel, nullptr) << "the started copy shows no panel";
+  ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
+  EXPECT_TRUE(fennow.Ended(kPatience));
 }
 
 HWND OpenAboutBox(HWND panel) {
@@ -325,6 +401,22 @@ TEST(Setup, FirstOffersExactlyTheLanguagesOfItsLanguageFileAndCancelsCleanly) {
   EXPECT_EQ(offered, expected);
   ::Sleep(300);  // painted
   SaveScreenshot(page, L"setup-language-page.bmp");
+  // And with its list open: the page and the list below it.
+  ::SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND dropped = nullptr;
+  ASSERT_TRUE(Eventually([&] {
+    for (HWND w : setup.Windows()) {
+      if (ClassName(w) == L"ComboLBox") dropped = w;
+    }
+    return dropped != nullptr;
+  }));
+  ::Sleep(300);
+  RECT shown, listed;
+  ::GetWindowRect(page, &shown);
+  ::GetWindowRect(dropped, &listed);
+  ::UnionRect(&shown, &shown, &listed);
+  SaveScreenshot(shown, L"setup-language-list.bmp");
+  ::SendMessageW(list, CB_SHOWDROPDOWN, FALSE, 0);
 
   ::PostMessageW(page, WM_COMMAND, IDOK, 0);
   HWND wizard = nullptr;
@@ -347,8 +439,8 @@ TEST(Setup, SilentInstallWritesTheSettingsTheFilesTheEntryAndTheTask) {
   EXPECT_EQ(RegistryString(kSettingsKey, L"Installer Langurage"), L"1031");
   EXPECT_FALSE(KeyExists(kSettingsKey, KEY_WOW64_32KEY)) << "the program reads the 64-bit view";
 
-  const std::vector<std::wstring> files = {L"Fennow.exe", L"Help", L"Help\\help.mht",
-                                           L"language.ini", L"uninstall.exe"};
+  const std::vector<std::wstring> files = {L"Fennow.exe",    L"Help",         L"Help\\help.mht",
+                                           L"fennowctl.exe", L"language.ini", L"uninstall.exe"};
   EXPECT_EQ(FolderContents(InstallFolder()), files);
   EXPECT_EQ(ReadFile(InstallFolder() / L"language.ini"),
             ReadFile(Environment(L"FENNOW_LANGUAGE_INI")));
@@ -409,20 +501,60 @@ TEST(Setup, AnUpdateEndsTheRunningCopyKeepsTheTotalsAndCanDropTheStartAtLogon) {
   EXPECT_NE(ReadFile(InstallFolder() / L"Fennow.ini").find(kTotals), std::string::npos);
   EXPECT_FALSE(fs::exists(kTaskFile));
   EXPECT_EQ(RegistryString(kSettingsKey, L"Installer Langurage"), L"1031");
+  // Without the option a copy shows within a second or two (the next test).
+  EXPECT_FALSE(Eventually([] { return RunningCopy().has_value(); }, 3000))
+      << "started again despite /NOAUTOSTART";
 }
 
-TEST(Setup, SilentUninstallLeavesOnlyTheTotalsAndAReinstallCarriesOnWithThem) {
+// The panel shown, its message answered: nothing but the setup's exit command reaches it.
+TEST(Setup, ASilentUpdateEndsTheShownPanelReplacesTheProgramAndStartsItAgain) {
+  const fs::path program = InstallFolder() / L"Fennow.exe";
+  WriteFile(InstallFolder() / L"Fennow.ini", kTotals);
+  // The setup writes the program with the time of the packed file.
+  const auto marked = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+  std::error_code marking;
+  fs::last_write_time(program, marked, marking);
+  ASSERT_FALSE(marking) << "the installed program cannot be marked: " << marking.message();
+  Process fennow(program.wstring(), L"", L"C:\\windows");
+  ASSERT_NE(StartWithPanel(fennow, false), nullptr);
+
+  const DWORD startedAt = ::GetTickCount();
+  Process setup(Environment(L"FENNOW_SETUP"), L"/S /LANG=1031");
+  ASSERT_TRUE(setup.started());
+  const std::optional<DWORD> took = TimeToEnd(fennow, startedAt);
+  ASSERT_TRUE(took.has_value()) << "the running copy was not ended";
+  std::cout << "the update ended the shown panel's copy " << *took << " ms after its start\n";
+  ASSERT_EQ(setup.ExitCode(), 0u);
+  EXPECT_NE(fs::last_write_time(program), marked) << "the program was not replaced";
+  EXPECT_NE(ReadFile(InstallFolder() / L"Fennow.ini").find(kTotals), std::string::npos);
+
+  std::optional<DWORD> again;
+  ASSERT_TRUE(Eventually([&] { return (again = RunningCopy()).has_value(); }))
+      << "the ended copy was not started again";
+  EXPECT_NE(*again, fennow.id());
+  Process restarted(*again);
+  ASSERT_TRUE(restarted.started());
+  EndStartedCopy(restarted);
+}
+
+TEST(Setup, SilentUninstallEndsTheCopyInTheTrayLeavesOnlyTheTotalsAndAReinstallCarriesOn) {
   ASSERT_TRUE(RunSetup(L"/S /LANG=1031").has_value());
   ASSERT_TRUE(fs::exists(kTaskFile));
+  Process inTheTray((InstallFolder() / L"Fennow.exe").wstring(), L"", L"C:\\windows");
+  ASSERT_NE(StartWithPanel(inTheTray, true), nullptr);
   const std::wstring command = *RegistryString(kUninstallKey, L"QuietUninstallString");
   int argc = 0;
   LPWSTR* argv = ::CommandLineToArgvW(command.c_str(), &argc);
   ASSERT_EQ(argc, 2);
   {
     // It copies itself to the temporary folder and goes on from there.
+    const DWORD startedAt = ::GetTickCount();
     Process uninstall(argv[0], argv[1]);
     ASSERT_TRUE(uninstall.started());
     ::LocalFree(argv);
+    const std::optional<DWORD> took = TimeToEnd(inTheTray, startedAt);
+    ASSERT_TRUE(took.has_value()) << "the copy in the tray was not ended";
+    std::cout << "the uninstall ended the copy in the tray " << *took << " ms after its start\n";
     EXPECT_TRUE(Eventually([] { return !fs::exists(InstallFolder() / L"uninstall.exe"); }));
   }
   EXPECT_TRUE(Eventually([] { return !KeyExists(kUninstallKey); }));
@@ -488,21 +620,54 @@ TEST(Setup, InstallsWhereDSaysAndUpdatesGoWhereTheLastInstallWent) {
   EXPECT_EQ(RegistryString(kSettingsKey, L"install"), elsewhere.wstring());
 }
 
-HWND DescendantOfClass(HWND parent, const std::wstring& className) {
-  struct Search {
-    const std::wstring& className;
-    HWND found = nullptr;
-  } search{className};
-  ::EnumChildWindows(
-      parent,
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        if (ClassName(window) != s->className || !::IsWindowVisible(window)) return TRUE;
-        s->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+// Over a copy in the tray, clicked through as a user does: English, then Next to the end.
+TEST(Setup, AnInteractiveUpdateEndsTheCopyInTheTrayAndItsFinishPageRunsTheProgram) {
+  const std::optional<std::wstring> folder = RegistryString(kSettingsKey, L"install");
+  ASSERT_TRUE(folder.has_value());
+  Process fennow(*folder + L"\\Fennow.exe", L"", L"C:\\windows");
+  ASSERT_NE(StartWithPanel(fennow, true), nullptr);
+
+  const DWORD startedAt = ::GetTickCount();
+  Process setup(Environment(L"FENNOW_SETUP"), L"");
+  ASSERT_TRUE(setup.started());
+  HWND page = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (page = setup.Dialog(L"Installer Language")) != nullptr; }));
+  HWND list = ChildOfClass(page, L"ComboBox");
+  const LRESULT english = ::SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(L"English"));
+  ASSERT_NE(english, CB_ERR);
+  ::SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(english), 0);
+  ::PostMessageW(page, WM_COMMAND, IDOK, 0);
+  HWND wizard = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (wizard = setup.Dialog(L"KIVO Fennow Setup")) != nullptr; }));
+  // Welcome, components, folder: each Next replaces the page inside the wizard.
+  for (int next = 0; next < 3; ++next) {
+    HWND shown = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (shown = ChildOfClass(wizard, L"#32770")) != nullptr; }));
+    ::PostMessageW(wizard, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(Eventually([&] { return ChildOfClass(wizard, L"#32770") != shown; }))
+        << "page " << next << " did not move on";
+  }
+  HWND run = nullptr;
+  ASSERT_TRUE(Eventually([&] {
+    return (run = DescendantOfClass(wizard, L"Button", L"&Run KIVO Fennow")) != nullptr;
+  })) << "no Finish page offering to run the program";
+  const std::optional<DWORD> took = TimeToEnd(fennow, startedAt);
+  ASSERT_TRUE(took.has_value()) << "the copy in the tray was not ended";
+  std::cout << "the interactive update, clicked through, ended the copy in the tray " << *took
+            << " ms after its start\n";
+  EXPECT_EQ(::SendMessageW(run, BM_GETCHECK, 0, 0), BST_CHECKED);
+  ::Sleep(300);  // painted
+  SaveScreenshot(wizard, L"setup-finish-page.bmp");
+
+  ::PostMessageW(wizard, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(setup.ExitCode(), 0u);
+  std::optional<DWORD> started;
+  ASSERT_TRUE(Eventually([&] { return (started = RunningCopy()).has_value(); }))
+      << "Finish did not run the program";
+  Process ran(*started);
+  ASSERT_TRUE(ran.started());
+  EndStartedCopy(ran);
 }
 
 TEST(Setup, TheUninstallerRemovesTheTotalsTooWhenTheUserTicksThat) {

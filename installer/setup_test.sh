@@ -16,8 +16,6 @@ export FENNOW_WINEPREFIX="$build/setup-wineprefix"
 rm -rf "$FENNOW_WINEPREFIX"
 start_xvfb
 ensure_wine_prefix
-# The setup's dialogs ask for Tahoma, which Wine finds only in a package of its own.
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Tahoma /d 'Liberation Sans' /f >/dev/null 2>&1
 FENNOW_SETUP=$(winepath -w "$build/bin/FennowSetup.exe")
 FENNOW_LANGUAGE_INI=$(winepath -w "$build/installer/language.ini")
 FENNOW_SCREENSHOTS=$(winepath -w "$shots")

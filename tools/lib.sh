@@ -5,8 +5,8 @@ FENNOW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 FENNOW_PACKAGES=(
   cmake ninja-build g++ googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  wine wine64 xvfb xauth imagemagick nsis chromium
-  fonts-liberation2 fonts-arphic-uming
+  wine wine64 xvfb xauth imagemagick nsis 7zip chromium
+  fonts-liberation2 fonts-arphic-uming fonts-wine fonts-nanum
   clang libclang-rt-14-dev clang-tidy cppcheck
 )
 
@@ -55,10 +55,11 @@ wine_env() {
 }
 
 # Creates the build tree's Wine prefix once: headless, no Mono or Gecko prompts, no window manager
-# stalls, fonts that render Arial and the dialogs' CJK face as on a user's machine, and two CD-ROM
+# stalls, fonts that render Arial, the title bars' buttons, Hangul and the dialogs' CJK face as on
+# a user's machine, and two CD-ROM
 # letters (D: and E:) whose devices open, so that the Windows drive bus scans real handles. The
 # marker holds the set-up's version: a prefix made by an older one is set up again.
-FENNOW_PREFIX_VERSION=2
+FENNOW_PREFIX_VERSION=3
 ensure_wine_prefix() {
   wine_env
   if [ "$(cat "$WINEPREFIX/.fennow-ready" 2>/dev/null)" != "$FENNOW_PREFIX_VERSION" ]; then
@@ -70,12 +71,15 @@ ensure_wine_prefix() {
       mkdir -p "$WINEPREFIX/cdrom-$letter"
       ln -sfn "../cdrom-$letter" "$WINEPREFIX/dosdevices/$letter:"
     done
+    # Wine's own TrueType fonts (fonts-wine; Marlett draws the title bars' buttons) load only
+    # from the Windows font folder.
+    ln -sf /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     local reg="$WINEPREFIX/fennow-setup.reg"
     printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
       '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Managed"="N"' '' \
       '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
       '"新細明體"="AR PL UMing TW"' '"PMingLiU"="AR PL UMing TW"' \
-      '"Arial"="Liberation Sans"' '' \
+      '"Arial"="Liberation Sans"' '"Gulim"="NanumGothic"' '' \
       '[HKEY_LOCAL_MACHINE\Software\Wine\Drives]' '"d:"="cdrom"' '"e:"="cdrom"' '' |
       iconv -f UTF-8 -t UTF-16 >"$reg"
     wine regedit /S "$reg" >/dev/null 2>&1

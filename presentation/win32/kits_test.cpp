@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -280,6 +282,40 @@ TEST(Dialog, EndsItsWindowWithItAndLetsGoOfAWindowThatEndedFirst) {
   ::DestroyWindow(window);
   EXPECT_EQ(static_cast<HWND>(dialog), nullptr);
   EXPECT_FALSE(dialog.IsWindow());
+}
+
+// A message sent from another thread or process is handled inside GetMessageW, which does not
+// return for it: a dialog ended from such a message must still leave its modal loop, as the
+// setup's exit command finds a panel that nothing else wakes.
+TEST(Dialog, EndedByAMessageFromAnotherThreadLeavesItsModalLoop) {
+  class Watched : public CDialog {
+   public:
+    Watched() : CDialog(IDD_KIT_TEST) {}
+    std::atomic<HWND> window = nullptr;
+
+   protected:
+    BOOL OnInitDialog() override {
+      window = hwnd_;
+      return CDialog::OnInitDialog();
+    }
+  } dialog;
+  std::atomic<bool> returned = false;
+  bool leftInTime = false;
+  std::thread other([&] {
+    if (!test::Eventually(
+            [&] { return dialog.window != nullptr && ::IsWindowVisible(dialog.window); })) {
+      return;
+    }
+    ::Sleep(300);  // the showing's own messages handled: the loop waits in GetMessageW
+    ::SendMessageW(dialog.window, WM_COMMAND, IDCANCEL, 0);
+    leftInTime = test::Eventually([&] { return returned.load(); }, 5000);
+    // Lets the test end either way.
+    if (!leftInTime) ::PostMessageW(dialog.window, WM_NULL, 0, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  returned = true;
+  other.join();
+  EXPECT_TRUE(leftInTime) << "the loop slept on after the dialog had ended";
 }
 
 TEST_F(KitTest, StaticTakesMouseInputAndItsTextIsItsWindowText) {

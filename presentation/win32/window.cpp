@@ -102,6 +102,9 @@ void CDialog::EndDialog(INT_PTR result) {
   result_ = result;
   ended_ = true;
   ::ShowWindow(hwnd_, SW_HIDE);
+  // Ended from a message another thread or process sent, the loop sits in GetMessageW, which
+  // handles such a message without returning: a posted one wakes it to see the end.
+  ::PostMessageW(hwnd_, WM_NULL, 0, 0);
 }
 
 bool CDialog::PreTranslateMessage(MSG& msg) { return ::IsDialogMessageW(hwnd_, &msg) != FALSE; }
