@@ -30,6 +30,8 @@ void CALLBACK TellOfDriveChanges(HWND panel, UINT, UINT_PTR, DWORD) {
 
 }  // namespace
 
+const wchar_t* const kProgramKeyPath = L"SOFTWARE\\KIVO Fennow Simulator";
+
 std::unique_ptr<DriveBus> MakeDriveBus(const std::wstring& installDirectory, HWND panel) {
   auto bus = std::make_unique<SimulatedDriveBus>(installDirectory);
   bus->TakeChanges();  // the drives there at start are no news

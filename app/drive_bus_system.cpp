@@ -1,7 +1,10 @@
 #include "app/program.h"
 #include "driveaccess/win32/drive_bus.h"
+#include "presentation/win32/localization.h"
 
 namespace fennow {
+
+const wchar_t* const kProgramKeyPath = kInstallKeyPath;
 
 std::unique_ptr<DriveBus> MakeDriveBus(const std::wstring&, HWND) {
   return std::make_unique<Win32DriveBus>();

@@ -117,7 +117,7 @@ class PanelTest : public ::testing::Test {
     return static_cast<const SimulatedDriveBus&>(*TheProgram().bus);
   }
 
-  InstallDirectory install_;
+  InstallDirectory install_{test::kSimulatorKey};
   CPowerSavingDlg panel_;
 };
 

@@ -140,7 +140,7 @@ void CPowerSavingDlg::PlaceWindow() {
 }
 
 void CPowerSavingDlg::ReadSettings() {
-  RegistryInstallKey key;
+  RegistryInstallKey key(HKEY_LOCAL_MACHINE, kProgramKeyPath);
   InstallInfo info = ReadInstallInfo(key);
   SystemCurrentDirectory currentDirectory;
   info.installDirectory = CompleteInstallDirectory(info.installDirectory, currentDirectory);

@@ -47,4 +47,10 @@ Program& TheProgram();
 // simulated bus as the file changes.
 std::unique_ptr<DriveBus> MakeDriveBus(const std::wstring& installDirectory, HWND panel);
 
+// The registry key under HKEY_LOCAL_MACHINE that names this program's install directory and
+// language, chosen at link time with the bus: the product's in Fennow.exe, one of its own in
+// FennowSim.exe, so that the simulator never takes an installed product's folder for its own and
+// rewrites the totals there.
+extern const wchar_t* const kProgramKeyPath;
+
 }  // namespace fennow

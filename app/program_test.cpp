@@ -1,5 +1,6 @@
 // The two programs as a user starts them, each in a process of its own, watched from outside
-// through their windows: single instance, the no-drive message, the demonstration drives.
+// through their windows: single instance, the no-drive message, the demonstration drives, and the
+// simulator beside an installed product.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -18,6 +19,7 @@ namespace {
 
 using test::Eventually;
 using test::InstallDirectory;
+using test::InstallValue;
 using test::PanelOf;
 using test::TextOf;
 using test::TopLevelWindows;
@@ -26,12 +28,14 @@ constexpr DWORD kPatience = 8000;  // milliseconds a program gets to end
 
 class Process {
  public:
-  explicit Process(const std::wstring& program) {
+  // In the current folder of this test unless given one.
+  explicit Process(const std::wstring& program, const std::wstring& currentFolder = {}) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     std::wstring commandLine = L"\"" + program + L"\"";
     started_ = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                nullptr, nullptr, &startup, &info_) != FALSE;
+                                nullptr, currentFolder.empty() ? nullptr : currentFolder.c_str(),
+                                &startup, &info_) != FALSE;
     if (started_) {
       ::CloseHandle(info_.hThread);
     } else {
@@ -92,9 +96,11 @@ void Click(HWND panel, int button) {
                  reinterpret_cast<LPARAM>(::GetDlgItem(panel, button)));
 }
 
-// What a user does when picking an entry of the drive list: one refresh cycle.
+// What a user does when picking an entry of the drive list: one refresh cycle. Sent, so that it
+// returns once the cycle has run and saved: a test that reads Fennow.ini after it never holds the
+// file while the program replaces it.
 void ChangeSelection(HWND panel) {
-  ::PostMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_DRIVE_LIST, CBN_SELCHANGE),
+  ::SendMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_DRIVE_LIST, CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(::GetDlgItem(panel, IDC_DRIVE_LIST)));
 }
 
@@ -109,7 +115,9 @@ class ProgramTest : public ::testing::Test {
 
   const std::wstring simulated_ = test::ProgramDirectory() + L"FennowSim.exe";
   const std::wstring product_ = test::ProgramDirectory() + L"Fennow.exe";
-  InstallDirectory install_;
+  // Named by the keys of both programs.
+  InstallDirectory install_{test::kSimulatorKey};
+  const InstallValue productInstall_{test::kProductKey, install_.Directory()};
 };
 
 TEST_F(ProgramTest, ASecondStartRestoresAndRaisesTheHiddenFirstCopyAndEnds) {
@@ -325,9 +333,7 @@ TEST_F(ProgramTest, FennowSimLosesNoTotalOfAFileHeldByAnotherProgram) {
         hold = INVALID_HANDLE_VALUE;
         EXPECT_EQ(install_.Read(L"Fennow.ini"), seeded) << "replaced while it was held";
       }
-      // Sent, so that it returns once the cycle has run.
-      ::SendMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_DRIVE_LIST, CBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(::GetDlgItem(panel, IDC_DRIVE_LIST)));
+      ChangeSelection(panel);
     }
     if (hold != INVALID_HANDLE_VALUE) ::CloseHandle(hold);
     return install_.Read(L"Fennow.ini");
@@ -339,6 +345,51 @@ TEST_F(ProgramTest, FennowSimLosesNoTotalOfAFileHeldByAnotherProgram) {
       << free.substr(0, 200);
   for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_DELETE}}) {
     EXPECT_EQ(run(share), free) << "share mode " << share;
+  }
+}
+
+// Starts FennowSim.exe in currentFolder on the demonstration drives, lets it run its second
+// refresh cycle and ends it as the tray menu's Exit does.
+void RunTwoCyclesOfTheSimulator(const std::wstring& currentFolder) {
+  Process sim(test::ProgramDirectory() + L"FennowSim.exe", currentFolder);
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] {
+    return (panel = PanelOf(sim.id(), L"FennowSim")) != nullptr && ::IsWindowVisible(panel);
+  })) << sim.State();
+  ChangeSelection(panel);
+  EXPECT_TRUE(Eventually([&] {
+    return Figures(panel) == std::vector<std::wstring>{L"1.67", L"1.03", L"1.67", L"1.03"};
+  })) << "no second cycle";
+  ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
+  EXPECT_TRUE(sim.Ended(kPatience)) << sim.State();
+}
+
+// The product installed with its totals, and the simulator run as a developer runs it, from a
+// folder of its own: named in the simulator's key and started elsewhere, or started there without
+// that key. The product's key names a folder without SimDrives.ini, where the simulator would find
+// no drive and rewrite the totals. The files are read once the simulator has ended: a read while it
+// saves would make the save fail.
+TEST(FennowSimBesideTheProduct, CountsInItsOwnFolderAndLeavesTheProductsTotalsAsTheyAre) {
+  const std::string productTotals =
+      "[Accumulative Data1]\r\nPower Saving=11150\r\nReduce CO2=6857\r\nDay=4\r\nHour=4\r\n"
+      "Minute=0\r\n[Accumulative Data7]\r\nPower Saving=90\r\nReduce CO2=55\r\nDay=0\r\nHour=0\r\n"
+      "Minute=27\r\n";
+  const InstallDirectory product(test::kProductKey);
+  product.Write(L"Fennow.ini", productTotals);
+  const test::TestFolder elsewhere;
+
+  for (const bool simulatorKey : {true, false}) {
+    SCOPED_TRACE(simulatorKey ? "named in the simulator's key" : "without the simulator's key");
+    const test::TestFolder own;
+    own.Write(L"SimDrives.ini", kDemonstrationDrives);
+    const InstallValue value(test::kSimulatorKey,
+                             simulatorKey ? std::optional(own.Directory()) : std::nullopt);
+    RunTwoCyclesOfTheSimulator(simulatorKey ? elsewhere.Directory() : own.Directory());
+
+    EXPECT_NE(own.Read(L"Fennow.ini").find("[Accumulative Data1]\r\nPower Saving=167\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(product.Read(L"Fennow.ini") == productTotals) << "the product's totals changed";
+    EXPECT_EQ(elsewhere.Names(), std::vector<std::string>{});
   }
 }
 

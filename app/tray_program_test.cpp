@@ -197,11 +197,12 @@ AboutBoxTexts ReadAndCloseAboutBox(DWORD thread) {
   return texts;
 }
 
-// Sets a string value of the program's registry key, or deletes it without a value.
+// Sets a string value of the simulator's registry key, which the panel here reads, or deletes it
+// without a value.
 void WriteRegistry(const wchar_t* name, const std::wstring* value) {
   HKEY key;
-  ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KIVO Fennow", 0, nullptr, 0, KEY_SET_VALUE,
-                    nullptr, &key, nullptr);
+  ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, test::kSimulatorKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                    &key, nullptr);
   if (value == nullptr) {
     ::RegDeleteValueW(key, name);
   } else {
@@ -318,7 +319,7 @@ class TrayProgramTest : public ::testing::Test {
   // The install directory has a blank in its name, as every one under "Program Files" has.
   const std::wstring subfolder_ = L"KIVO Fennow\\";
   const RegisteredStandIn browser_;
-  InstallDirectory install_;
+  InstallDirectory install_{test::kSimulatorKey};
   const std::wstring dir_ = install_.Directory() + subfolder_;
   DWORD uiThread_ = 0;
 };

@@ -13,7 +13,8 @@ namespace fennow {
 // A registry string value is read into 512 bytes: 255 UTF-16 units and the terminator.
 inline constexpr std::size_t kRegistryValueBytes = 512;
 
-// The registry key "SOFTWARE\KIVO Fennow" under HKEY_LOCAL_MACHINE, opened for reading.
+// The program's registry key under HKEY_LOCAL_MACHINE, opened for reading: the product's
+// "SOFTWARE\KIVO Fennow", or the simulator's own.
 class InstallKey {
  public:
   virtual ~InstallKey() = default;

@@ -1,6 +1,7 @@
 #pragma once
 // FennowSim.exe as a user runs it, for the benchmarks that watch it from outside: a scratch install
-// folder with 23 simulated drives, named in the registry while it lives, and the running panel.
+// folder with 23 simulated drives, named in the simulator's registry key while it lives, and the
+// running panel.
 
 #include <windows.h>
 
@@ -25,7 +26,7 @@ class SimProgram {
   DWORD uiThread() const { return info_.dwThreadId; }
 
  private:
-  test::InstallDirectory install_;
+  test::InstallDirectory install_{test::kSimulatorKey};
   PROCESS_INFORMATION info_{};
   HWND panel_ = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "testing/eventually.h"
 #include "testing/store_cases.h"
 #include "testing/test_folder.h"
+#include "testing/win32/desktop.h"
 
 namespace fennow {
 namespace {
@@ -123,44 +124,11 @@ TEST_F(CtlProgramTest, StatusPrintsTheJsonOfTheDrivesAndTheStore) {
             "}\n");
 }
 
-// The "install" value of the program's registry key for as long as it lives; then what was there.
-class InstallValue {
- public:
-  explicit InstallValue(const std::wstring& folder) {
-    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KIVO Fennow", 0, nullptr, 0,
-                      KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
-    wchar_t old[256];
-    DWORD size = sizeof old;
-    had_ = ::RegQueryValueExW(key_, L"install", nullptr, nullptr, reinterpret_cast<BYTE*>(old),
-                              &size) == ERROR_SUCCESS;
-    if (had_) old_.assign(old, size / sizeof(wchar_t));
-    Set(folder.c_str(), (folder.size() + 1) * sizeof(wchar_t));
-  }
-  ~InstallValue() {
-    if (had_) {
-      Set(old_.c_str(), old_.size() * sizeof(wchar_t));
-    } else {
-      ::RegDeleteValueW(key_, L"install");
-    }
-    ::RegCloseKey(key_);
-  }
-  InstallValue(const InstallValue&) = delete;
-  InstallValue& operator=(const InstallValue&) = delete;
-
- private:
-  void Set(const wchar_t* value, std::size_t bytes) {
-    ::RegSetValueExW(key_, L"install", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                     static_cast<DWORD>(bytes));
-  }
-  HKEY key_ = nullptr;
-  bool had_ = false;
-  std::wstring old_;
-};
-
 TEST_F(CtlProgramTest, WithoutStoreTheStoreIsTheOneInThePanelsInstallFolder) {
   dir.Write("SimDrives.ini", "[F]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=1\n");
   std::ofstream(store, std::ios::binary) << Section(2, 111, 68, 0, 1, 0);
-  const InstallValue install(dir.Path().wstring());  // no final backslash: the panel adds it
+  // No final backslash: the panel adds it.
+  const test::InstallValue install(test::kProductKey, dir.Path().wstring());
   const Process status(dir, L"status", {L"status", L"--simulate", dir.Path().wstring()});
   EXPECT_EQ(status.Wait(), 0u) << status.Err();
   EXPECT_EQ(status.Out(),

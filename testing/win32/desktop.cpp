@@ -6,38 +6,39 @@ namespace fennow::test {
 
 namespace {
 
-constexpr wchar_t kInstallKey[] = L"SOFTWARE\\KIVO Fennow";
+std::optional<std::wstring> ReadInstallValue(const wchar_t* key) {
+  wchar_t value[MAX_PATH];
+  DWORD size = sizeof value;
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, key, L"install", RRF_RT_REG_SZ, nullptr, value, &size) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return value;
+}
 
-void SetInstallValue(const std::wstring& value) {
-  HKEY key;
-  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstallKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS) {
+void WriteInstallValue(const wchar_t* key, const std::optional<std::wstring>& value) {
+  if (!value) {
+    ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key, L"install");
     return;
   }
-  ::RegSetValueExW(key, L"install", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  ::RegCloseKey(key);
+  HKEY opened;
+  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened,
+                        nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  ::RegSetValueExW(opened, L"install", 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()),
+                   static_cast<DWORD>((value->size() + 1) * sizeof(wchar_t)));
+  ::RegCloseKey(opened);
 }
 
 }  // namespace
 
-InstallDirectory::InstallDirectory() {
-  wchar_t old[MAX_PATH];
-  DWORD size = sizeof old;
-  if (::RegGetValueW(HKEY_LOCAL_MACHINE, kInstallKey, L"install", RRF_RT_REG_SZ, nullptr, old,
-                     &size) == ERROR_SUCCESS) {
-    replaced_ = old;
-  }
-  SetInstallValue(Directory());
+InstallValue::InstallValue(const wchar_t* key, const std::optional<std::wstring>& folder)
+    : key_(key), replaced_(ReadInstallValue(key)) {
+  WriteInstallValue(key_, folder);
 }
 
-InstallDirectory::~InstallDirectory() {
-  if (replaced_) {
-    SetInstallValue(*replaced_);
-  } else {
-    ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kInstallKey, L"install");
-  }
-}
+InstallValue::~InstallValue() { WriteInstallValue(key_, replaced_); }
 
 void Pump(DWORD milliseconds) {
   const DWORD end = ::GetTickCount() + milliseconds;

@@ -15,15 +15,33 @@
 
 namespace fennow::test {
 
-// A test folder that the registry's install value names while it lives; the value it replaced
-// comes back afterwards.
-class InstallDirectory : public TestFolder {
+// The registry keys under HKEY_LOCAL_MACHINE whose "install" value names the install directory:
+// the product's, which Fennow.exe and fennowctl read, and the one of FennowSim.exe and of every
+// test program linking the simulated bus.
+inline constexpr wchar_t kProductKey[] = L"SOFTWARE\\KIVO Fennow";
+inline constexpr wchar_t kSimulatorKey[] = L"SOFTWARE\\KIVO Fennow Simulator";
+
+// The "install" value of key set to folder, or removed without one, for as long as it lives; then
+// the value it replaced comes back.
+class InstallValue {
  public:
-  InstallDirectory();
-  ~InstallDirectory();
+  InstallValue(const wchar_t* key, const std::optional<std::wstring>& folder);
+  ~InstallValue();
+  InstallValue(const InstallValue&) = delete;
+  InstallValue& operator=(const InstallValue&) = delete;
 
  private:
+  const wchar_t* key_;
   std::optional<std::wstring> replaced_;
+};
+
+// A test folder that the install value of key names while it lives.
+class InstallDirectory : public TestFolder {
+ public:
+  explicit InstallDirectory(const wchar_t* key) : value_(key, Directory()) {}
+
+ private:
+  InstallValue value_;
 };
 
 // Dispatches this thread's messages for at least milliseconds (just what is queued for 0).
