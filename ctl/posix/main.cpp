@@ -52,9 +52,7 @@ int LockFile(const std::string& path, std::string& why) {
     return -1;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    why = std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
     why = "not a regular file";
   } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     return fd;
