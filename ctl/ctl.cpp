@@ -3,9 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <variant>
 
 #include "accounting/accumulation_file.h"
@@ -24,7 +27,20 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: fennowctl status [--json] [--store FILE] [--simulate DIR] | fennowctl watch "
-    "[--interval MINUTES] [--store FILE] [--simulate DIR]";
+    "[--interval MINUTES] [--store FILE] [--simulate DIR] | fennowctl --help | fennowctl --version";
+constexpr char kHelp[] =
+    "  status               lists the KIVO drives with their counters, then the stored totals\n"
+    "  watch                files every drive's readings into the store each interval, until\n"
+    "                       SIGTERM or Ctrl+C; one line on standard output per cycle\n"
+    "  --json               status as one JSON object\n"
+    "  --store FILE         the accumulation file instead of ";
+constexpr char kHelpEnd[] =
+    "\n"
+    "  --simulate DIR       the drives of DIR/SimDrives.ini instead of the system's\n"
+    "  --interval MINUTES   the time between two cycles, 30 unless told; decimals allowed\n"
+    "  An option's value may also follow an equals sign: --store=FILE.\n"
+    "exit codes: 0 done; 1 no KIVO drive found; 2 bad usage, a store that cannot be read or is\n"
+    "held, or drives the system refuses for want of rights\n";
 constexpr double kDefaultIntervalMinutes = 30;
 constexpr double kShortestIntervalMinutes = 1.0 / 60'000;  // a millisecond
 constexpr double kLongestIntervalMinutes = 366 * 24 * 60;
@@ -38,6 +54,7 @@ struct NoDriveList final : DriveList {
 };
 
 struct Options {
+  bool help = false;
   bool json = false;
   std::optional<std::wstring> store;
   std::optional<std::wstring> simulate;
@@ -57,24 +74,46 @@ std::optional<double> Minutes(const std::wstring& text) {
   return value;
 }
 
-// Each option once; --json only for status, --interval only for watch.
+// A value cannot start as an option does; a negative number is a value, if a wrong one.
+bool LooksLikeOption(const std::wstring& arg) {
+  return arg.size() > 1 && arg[0] == L'-' && arg[1] != L'.' && (arg[1] < L'0' || arg[1] > L'9');
+}
+
+// Each option once; --json only for status, --interval only for watch; --help ends the parse.
 std::variant<Options, UsageError> Parse(const std::wstring& command,
                                         const std::vector<std::wstring>& args) {
   Options options;
   bool interval = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::wstring& arg = args[i];
-    const bool takesValue =
-        arg == L"--store" || arg == L"--simulate" || (arg == L"--interval" && command == L"watch");
-    if (takesValue && i + 1 == args.size()) return UsageError{Utf8(arg) + " needs a value"};
-    if (arg == L"--json" && command == L"status" && !options.json) {
+    const std::size_t equals = arg.rfind(L"--", 0) == 0 ? arg.find(L'=') : std::wstring::npos;
+    const std::wstring name = arg.substr(0, equals);
+    std::optional<std::wstring> value;
+    if (equals != std::wstring::npos) value = arg.substr(equals + 1);
+    const bool takesValue = name == L"--store" || name == L"--simulate" ||
+                            (name == L"--interval" && command == L"watch");
+    if (!takesValue && value)
+      return UsageError{"unexpected argument for " + Utf8(command) + ": " + Utf8(arg)};
+    if (takesValue && !value) {
+      if (i + 1 == args.size()) return UsageError{Utf8(name) + " needs a value"};
+      if (LooksLikeOption(args[i + 1])) {
+        return UsageError{Utf8(name) + " needs a value, not the option " + Utf8(args[i + 1]) +
+                          " (" + Utf8(name) + "=" + Utf8(args[i + 1]) + " if that is the value)"};
+      }
+      value = args[++i];
+    }
+    if (name == L"--help" || name == L"-h") {
+      options.help = true;
+      return options;
+    }
+    if (name == L"--json" && command == L"status" && !options.json) {
       options.json = true;
-    } else if (arg == L"--store" && !options.store) {
-      options.store = args[++i];
-    } else if (arg == L"--simulate" && !options.simulate) {
-      options.simulate = args[++i];
-    } else if (arg == L"--interval" && command == L"watch" && !interval) {
-      const auto minutes = Minutes(args[++i]);
+    } else if (name == L"--store" && !options.store) {
+      options.store = *value;
+    } else if (name == L"--simulate" && !options.simulate) {
+      options.simulate = *value;
+    } else if (name == L"--interval" && command == L"watch" && !interval) {
+      const auto minutes = Minutes(*value);
       if (!minutes) {
         return UsageError{
             "--interval takes minutes, from a millisecond's worth up to a year, such as 30 or 0.5"};
@@ -86,7 +125,51 @@ std::variant<Options, UsageError> Parse(const std::wstring& command,
     }
   }
   if (options.store && options.store->empty()) return UsageError{"--store needs a file name"};
+  if (options.simulate && options.simulate->empty()) return UsageError{"--simulate needs a folder"};
   return options;
+}
+
+// A path for the standard library, the same file on every platform.
+std::filesystem::path FsPath(const std::wstring& path) {
+  const std::string utf8 = Utf8(path);
+  return std::u8string(utf8.begin(), utf8.end());
+}
+
+// Why --simulate cannot give any drives; empty when its folder holds SimDrives.ini.
+std::string SimulationMissing(const std::wstring& folder) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(FsPath(folder), ec)) {
+    return "--simulate: there is no folder " + Utf8(folder);
+  }
+  if (!std::filesystem::is_regular_file(FsPath(folder) / "SimDrives.ini", ec)) {
+    return "--simulate: there is no SimDrives.ini in " + Utf8(folder);
+  }
+  return {};
+}
+
+// What stat says of the store, before anything opens it: the open of a device may act on it.
+ReadOutcome StoreKind(const std::wstring& store) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(FsPath(store), ec);
+  const bool other = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+  return other ? ReadOutcome::kNotAFile : ReadOutcome::kRead;
+}
+
+// Why the store cannot be taken as it is; empty when it was read or is not there yet.
+std::string StoreTrouble(const std::wstring& store, ReadOutcome read) {
+  switch (read) {
+    case ReadOutcome::kRead:
+    case ReadOutcome::kMissing:
+      return {};
+    case ReadOutcome::kNotAFile: {
+      std::error_code ec;
+      return "the store " + Utf8(store) +
+             (std::filesystem::is_directory(FsPath(store), ec) ? " is a folder, not a file"
+                                                               : " is not a regular file");
+    }
+    default:
+      return "cannot read the store " + Utf8(store);
+  }
 }
 
 // The drives of --simulate DIR, or the system's.
@@ -217,10 +300,14 @@ bool AnyKept(const SlotTable& slots) { return slots[0].handle != 0; }
 
 int Status(const Options& options, CtlSystem& system, std::string& out, std::string& err) {
   const std::wstring store = options.store.value_or(system.DefaultStore());
+  if (const std::string trouble = StoreTrouble(store, StoreKind(store)); !trouble.empty()) {
+    return Fail(err, kCtlBadUsage, trouble);
+  }
   // The store is read as the panel reads it, and never written.
   SavingsLedger ledger;
-  if (AccumulationFile::AtPath(store).Read(ledger) != ReadOutcome::kRead) {
-    return Fail(err, kCtlBadUsage, "cannot read the store " + Utf8(store));
+  const ReadOutcome read = AccumulationFile::AtPath(store).Read(ledger);
+  if (const std::string trouble = StoreTrouble(store, read); !trouble.empty()) {
+    return Fail(err, kCtlBadUsage, trouble);
   }
 
   Drives drives(options, system);
@@ -242,6 +329,9 @@ int Status(const Options& options, CtlSystem& system, std::string& out, std::str
   const std::string refusal = drives.Refusal();
   if (!refusal.empty() && (states.empty() || !allRead)) return Fail(err, kCtlBadUsage, refusal);
   out += options.json ? Json(states, ledger) : Text(states, ledger);
+  // A new machine: the first watch makes the store.
+  if (read == ReadOutcome::kMissing && !options.json)
+    out += "no totals yet in " + Utf8(store) + "\n";
   if (states.empty()) return Fail(err, kCtlNoDrive, "no KIVO drive found");
   return kCtlDone;
 }
@@ -261,8 +351,31 @@ std::string WhySaveFailed(WriteOutcome outcome) {
   }
 }
 
+// What one watch cycle read, for its line on standard output.
+class CycleTally {
+ public:
+  void Add(bool read, const CycleValues& values) {
+    drives_ += read ? 1 : 0;
+    wh_ += values.whIncrement;
+  }
+  // As 2026-12-19T10:30:00 2 drives read, 0.61 Wh added
+  std::string Line(const std::tm& time) const {
+    char stamp[32];
+    const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &time);
+    return std::string(stamp, n) + " " + std::to_string(drives_) +
+           (drives_ == 1 ? " drive read, " : " drives read, ") + FormatFixed(wh_, 2) + " Wh added";
+  }
+
+ private:
+  int drives_ = 0;
+  double wh_ = 0;
+};
+
 int Watch(const Options& options, CtlSystem& system, std::string& err) {
   const std::wstring storePath = options.store.value_or(system.DefaultStore());
+  if (const std::string trouble = StoreTrouble(storePath, StoreKind(storePath)); !trouble.empty()) {
+    return Fail(err, kCtlBadUsage, trouble);
+  }
   if (const std::string held = system.StartWatch(storePath); !held.empty()) {
     return Fail(err, kCtlBadUsage, held);
   }
@@ -287,11 +400,14 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
     scanner.ScanDrives();
     store.LoadAccumulation(ledger);
     bool allRead = true;
+    CycleTally tally;
     for (const DriveSlot& slot : scanner.slots()) {
       if (slot.handle == 0) break;
       CycleValues values;
-      allRead =
-          FileCounterReading(counter, slot.handle, ledger, slot.modelCode, values) == 0 && allRead;
+      const bool read =
+          FileCounterReading(counter, slot.handle, ledger, slot.modelCode, values) == 0;
+      allRead = read && allRead;
+      tally.Add(read, values);
     }
     const StoreSave saved = store.SaveAccumulation(ledger);
     scanner.CloseDriveHandles(CurrentDrive{});
@@ -306,6 +422,7 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
                     "; counting goes on, and they are saved once the file can be written");
     }
     lastSave = saved.outcome;
+    system.Print(tally.Line(system.LocalTime()));
 
     const bool kept = AnyKept(scanner.slots());
     const std::string refusal = drives.Refusal();
@@ -354,15 +471,38 @@ std::string Utf8(const std::wstring& text) {
   return utf8;
 }
 
+std::string PathDigest(std::string_view path) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : path) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string digest(16, '0');
+  for (auto it = digest.rbegin(); it != digest.rend(); ++it, hash >>= 4) *it = kHex[hash & 0xF];
+  return digest;
+}
+
 int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::string& out,
                  std::string& err) {
   const std::wstring command = args.empty() ? L"" : args[0];
-  if (command != L"status" && command != L"watch") return Fail(err, kCtlBadUsage, kUsage);
+  if (args.size() == 1 && command == L"--version") {
+    out += "fennowctl " FENNOW_VERSION "\n";
+    return kCtlDone;
+  }
+  const bool help = args.size() == 1 && (command == L"--help" || command == L"-h");
+  if (!help && command != L"status" && command != L"watch") return Fail(err, kCtlBadUsage, kUsage);
   const auto parsed = Parse(command, args);
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     return Fail(err, kCtlBadUsage, usage->message);
   }
   const Options& options = std::get<Options>(parsed);
+  if (help || options.help) {
+    out += std::string(kUsage) + "\n" + kHelp + Utf8(system.DefaultStore()) + kHelpEnd;
+    return kCtlDone;
+  }
+  if (options.simulate) {
+    if (const std::string missing = SimulationMissing(*options.simulate); !missing.empty()) {
+      return Fail(err, kCtlBadUsage, missing);
+    }
+  }
   return command == L"status" ? Status(options, system, out, err) : Watch(options, system, err);
 }
 

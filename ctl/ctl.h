@@ -4,7 +4,9 @@
 // signal) sits behind CtlSystem; everything else is here.
 
 #include <chrono>
+#include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driveaccess/device.h"
@@ -36,6 +38,10 @@ class CtlSystem {
   virtual bool Wait(std::chrono::milliseconds interval) = 0;
   // Tells a running watch's trouble at once, one line on standard error.
   virtual void Report(const std::string& line) = 0;
+  // Tells a running watch's progress at once, one line on standard output.
+  virtual void Print(const std::string& line) = 0;
+  // The time of day here, for the watch's lines.
+  virtual std::tm LocalTime() = 0;
 };
 
 // args are the command line after the program's name. out and err get what the program prints,
@@ -45,5 +51,9 @@ int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::
 
 // An argument or a path as the console shows it.
 std::string Utf8(const std::wstring& text);
+
+// A path in a few letters, for the name of what stands for it elsewhere: 16 hex digits of its
+// FNV-1a hash, 64 bits.
+std::string PathDigest(std::string_view path);
 
 }  // namespace fennow

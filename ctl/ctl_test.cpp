@@ -37,6 +37,17 @@ struct FakeSystem final : CtlSystem {
     return static_cast<int>(waits.size()) < cycles;
   }
   void Report(const std::string& line) override { reports.push_back(line); }
+  void Print(const std::string& line) override { printed.push_back(line); }
+  std::tm LocalTime() override {
+    std::tm time{};
+    time.tm_year = 2026 - 1900;
+    time.tm_mon = 11;
+    time.tm_mday = 19;
+    time.tm_hour = 7;
+    time.tm_min = 5;
+    time.tm_sec = 9;
+    return time;
+  }
 
   SimulatedDriveBus bus;  // the "system's" drives: those of the test's SimDrives.ini
   std::string refusal;
@@ -48,6 +59,7 @@ struct FakeSystem final : CtlSystem {
   std::vector<std::chrono::milliseconds> waits;
   std::function<void(std::size_t)> beforeCycle;  // between cycles, with those run so far
   std::vector<std::string> reports;
+  std::vector<std::string> printed;
 };
 
 struct CtlRun {
@@ -76,6 +88,10 @@ constexpr char kDrives[] =
     "[D]\nType=cdrom\nVendor=OTHER\nProduct=DVD-RW 9000\nCounter=1\n"
     "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\n"
     "[G]\nType=cdrom\nVendor=KIVO\nProduct=MTX-51N4R\nCounter=fail\n";
+
+const std::string kUsage =
+    "usage: fennowctl status [--json] [--store FILE] [--simulate DIR] | fennowctl watch "
+    "[--interval MINUTES] [--store FILE] [--simulate DIR] | fennowctl --help | fennowctl --version";
 
 class CtlTest : public testing::Test {
  protected:
@@ -177,16 +193,110 @@ TEST_F(CtlTest, ARefusalForWantOfRightsIsSaidInsteadOfAFailedRead) {
   EXPECT_EQ(simulated.code, 0) << simulated.err;
 }
 
-TEST_F(CtlTest, AStoreThatCannotBeReadIsAnError) {
-  const CtlRun missing = Ctl(system, Args({L"status"}));
-  EXPECT_EQ(missing.code, 2);
-  EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err.rfind("fennowctl: cannot read the store ", 0), 0u) << missing.err;
+TEST_F(CtlTest, StatusOnANewMachineListsTheDrivesAndSaysThereAreNoTotalsYet) {
+  struct Case {
+    std::vector<std::wstring> args;
+    const char* drives;
+    int code;
+    std::string out;
+    std::string err;
+  };
+  const char* kept = "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\n";
+  const std::string drive = "E:  KIVO     QOR-T407H7        model 1 (DVD)  counter 5000 min\n";
+  const std::string none = "no totals yet in " + Utf8(store) + "\n";
+  const Case cases[] = {
+      {{L"status"}, kept, 0, drive + none, ""},
+      {{L"status", L"--json"},
+       kept,
+       0,
+       "{\n  \"drives\": [\n    {\"device\": \"E:\", \"vendor\": \"KIVO    \", \"product\": "
+       "\"QOR-T407H7      \", \"modelCode\": 1, \"label\": \"DVD\", \"counter\": 5000, "
+       "\"status\": 0}\n  ],\n  \"totals\": []\n}\n",
+       ""},
+      {{L"status"}, "", 1, none, "fennowctl: no KIVO drive found\n"},
+      {{L"status", L"--json"},
+       "",
+       1,
+       "{\n  \"drives\": [],\n  \"totals\": []\n}\n",
+       "fennowctl: no KIVO drive found\n"},
+  };
+  for (const Case& c : cases) {
+    dir.Write("SimDrives.ini", c.drives);
+    const CtlRun run = Ctl(system, Args(c.args));
+    EXPECT_EQ(run.code, c.code) << c.out;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(storeFile)) << "status never makes the store";
+}
 
+TEST_F(CtlTest, AStoreThatIsAFolderIsRefusedByStatusAndWatch) {
   std::filesystem::create_directory(storeFile);
-  const CtlRun folder = Ctl(system, Args({L"status"}));
-  EXPECT_EQ(folder.code, 2);
-  EXPECT_EQ(folder.err.rfind("fennowctl: cannot read the store ", 0), 0u) << folder.err;
+  for (const auto& command : {L"status", L"watch"}) {
+    const CtlRun run = Ctl(system, Args({command}));
+    EXPECT_EQ(run.code, 2) << Utf8(command);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "fennowctl: the store " + Utf8(store) + " is a folder, not a file\n");
+  }
+  EXPECT_TRUE(system.watched.empty()) << "the store was not taken";
+  EXPECT_TRUE(std::filesystem::is_empty(storeFile));
+}
+
+TEST_F(CtlTest, HelpGoesToStandardOutput) {
+  for (const std::vector<std::wstring>& args : std::vector<std::vector<std::wstring>>{
+           {L"--help"}, {L"-h"}, {L"status", L"--json", L"--help"}, {L"watch", L"-h"}}) {
+    const CtlRun run = Ctl(system, args);
+    EXPECT_EQ(run.code, 0) << Utf8(args.back());
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind(kUsage + "\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("  --interval MINUTES "), std::string::npos) << run.out;
+  }
+  EXPECT_TRUE(system.watched.empty()) << "watch --help runs no watch";
+}
+
+TEST_F(CtlTest, AnOptionsValueMayFollowAnEqualsSign) {
+  WriteFile(storeFile, Section(1, 483, 297, 0, 4, 20));
+  const CtlRun run =
+      Ctl(system, {L"status", L"--store=" + store, L"--simulate=" + dir.Directory(), L"--json"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("\"counter\": 5000"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"powerSavingWh\": 4.83"), std::string::npos) << run.out;
+
+  system.cycles = 2;
+  const CtlRun watch = Ctl(
+      system, {L"watch", L"--interval=0.5", L"--store=" + store, L"--simulate=" + dir.Directory()});
+  EXPECT_EQ(watch.code, 0) << watch.err;
+  EXPECT_EQ(system.watched, std::vector<std::wstring>{store});
+  EXPECT_EQ(system.waits,
+            std::vector<std::chrono::milliseconds>(2, std::chrono::milliseconds(30'000)));
+}
+
+TEST_F(CtlTest, WrongValuesAndFoldersAreSaidClearly) {
+  const std::wstring noFolder = dir.Directory() + L"none";
+  std::filesystem::create_directory(dir.Path() / "empty");
+  const std::wstring empty = dir.Directory() + L"empty";
+  const std::vector<std::pair<std::vector<std::wstring>, std::string>> cases = {
+      {{L"status", L"--store", L"--json"},
+       "--store needs a value, not the option --json (--store=--json if that is the value)"},
+      {{L"watch", L"--simulate", L"-h"},
+       "--simulate needs a value, not the option -h (--simulate=-h if that is the value)"},
+      {{L"status", L"--json=yes"}, "unexpected argument for status: --json=yes"},
+      {{L"status", L"--store="}, "--store needs a file name"},
+      {{L"watch", L"--simulate="}, "--simulate needs a folder"},
+      {{L"watch", L"--interval", L"-1"},
+       "--interval takes minutes, from a millisecond's worth up to a year, such as 30 or 0.5"},
+      {{L"--version", L"status"}, kUsage},
+      {{L"--help", L"status"}, kUsage},
+      {{L"status", L"--simulate", noFolder}, "--simulate: there is no folder " + Utf8(noFolder)},
+      {{L"watch", L"--simulate", empty}, "--simulate: there is no SimDrives.ini in " + Utf8(empty)},
+  };
+  for (const auto& [args, err] : cases) {
+    const CtlRun run = Ctl(system, args);
+    EXPECT_EQ(run.code, 2) << err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "fennowctl: " + err + "\n");
+  }
+  EXPECT_TRUE(system.watched.empty());
 }
 
 TEST_F(CtlTest, BadArgumentsAreOneLineAndTwo) {
@@ -246,6 +356,16 @@ TEST_F(CtlTest, WatchFilesEveryDrivesReadingsUnderItsCodeFromABaseline) {
   EXPECT_NE(saved.find(Section(7, 61, 38, 0, 0, 30)), std::string::npos) << saved;
   EXPECT_NE(saved.find(Section(8, 0, 0, 0, 0, 0)), std::string::npos) << "all 999 sections";
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Fennow.ini.tmp"));
+  // One line a cycle, which together add the 4.83 and 0.61 Wh above: G: fails in cycle 2, and E:
+  // starts a new baseline in cycle 5.
+  EXPECT_EQ(system.printed, (std::vector<std::string>{
+                                "2026-12-19T07:05:09 2 drives read, 0.00 Wh added",
+                                "2026-12-19T07:05:09 1 drive read, 1.67 Wh added",
+                                "2026-12-19T07:05:09 2 drives read, 2.66 Wh added",
+                                "2026-12-19T07:05:09 2 drives read, 0.00 Wh added",
+                                "2026-12-19T07:05:09 2 drives read, 0.00 Wh added",
+                                "2026-12-19T07:05:09 2 drives read, 1.11 Wh added",
+                            }));
 }
 
 TEST_F(CtlTest, WatchRunsEveryThirtyMinutesUnlessToldOtherwise) {

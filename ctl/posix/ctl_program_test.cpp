@@ -5,10 +5,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ctl/ctl.h"
 #include "testing/eventually.h"
 #include "testing/store_cases.h"
 #include "testing/test_folder.h"
@@ -36,10 +40,12 @@ std::filesystem::path Program() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path() / FENNOWCTL_PROGRAM;
 }
 
-// One started fennowctl, its output going to files in the test's folder.
+// One started fennowctl, its output going to files in the test's folder; env adds to the
+// environment.
 class Process {
  public:
-  Process(const test::TestFolder& dir, const std::string& name, std::vector<std::string> args)
+  Process(const test::TestFolder& dir, const std::string& name, std::vector<std::string> args,
+          std::vector<std::string> env = {})
       : out_(dir.Path() / (name + ".out")), err_(dir.Path() / (name + ".err")) {
     args.insert(args.begin(), Program().string());
     std::vector<char*> argv;
@@ -50,23 +56,35 @@ class Process {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
+    for (std::string& entry : env) envp.push_back(entry.data());
+    for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+    envp.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Process() {
-    if (pid_ > 0 && code_ < 0) {
+    if (pid_ > 0 && !ended_) {
       ::kill(pid_, SIGKILL);
       Wait();
     }
   }
 
   void Signal(int signal) const { ::kill(pid_, signal); }
-  // The exit code; -1 for a process that a signal ended.
+  // The exit code; -1 for a process that a signal ended, -2 for one still running after a minute,
+  // which is then killed: a program that blocks fails its test instead of hanging it.
   int Wait() {
     int status = 0;
-    ::waitpid(pid_, &status, 0);
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return code_;
+    const bool ended =
+        test::Eventually([&] { return ::waitpid(pid_, &status, WNOHANG) != 0; }, 60000);
+    if (!ended) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
+    ended_ = true;
+    if (!ended) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Out() const { return Read(out_); }
   std::string Err() const { return Read(err_); }
@@ -74,7 +92,7 @@ class Process {
  private:
   std::filesystem::path out_, err_;
   pid_t pid_ = -1;
-  int code_ = -1;
+  bool ended_ = false;
 };
 
 // Until the file holds the text; a generous bound, for a slow machine.
@@ -82,8 +100,28 @@ bool Holds(const std::filesystem::path& file, const std::string& text) {
   return test::Eventually([&] { return Read(file).find(text) != std::string::npos; }, 60000);
 }
 
+// The lock a watch of the store takes, as the program names it.
+std::string LockOf(const std::filesystem::path& store) {
+  return "/run/lock/fennowctl-" + PathDigest(std::filesystem::weakly_canonical(store).string()) +
+         ".lock";
+}
+
+// Lines of the file; the last ends with its line end, or it is not a line yet.
+std::vector<std::string> LinesOf(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  const std::string text = Read(file);
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
 class CtlProgramTest : public testing::Test {
  protected:
+  ~CtlProgramTest() override {
+    for (const auto& watched : {store, other}) std::filesystem::remove(LockOf(watched));
+  }
+
   std::vector<std::string> Args(std::vector<std::string> args) const {
     args.insert(args.end(), {"--store", store.string(), "--simulate", dir.Path().string()});
     return args;
@@ -91,6 +129,7 @@ class CtlProgramTest : public testing::Test {
 
   test::TestFolder dir{"fennow-ctl-program"};
   std::filesystem::path store = dir.Path() / "Fennow.ini";
+  std::filesystem::path other = dir.Path() / "other" / "Fennow.ini";  // a second store, if needed
 };
 
 TEST_F(CtlProgramTest, StatusPrintsTheJsonOfTheDrivesAndTheStore) {
@@ -124,9 +163,12 @@ TEST_F(CtlProgramTest, ErrorsAreOneLineOnStandardErrorWithTheirExitCodes) {
       {{}, 2, "fennowctl: usage: fennowctl status"},
       {{"status", "--bogus"}, 2, "fennowctl: unexpected argument for status: --bogus"},
       {{"watch", "--interval", "soon"}, 2, "fennowctl: --interval takes minutes"},
-      {{"status", "--store", (dir.Path() / "missing.ini").string()},
+      {{"status", "--store", dir.Path().string()},
        2,
-       "fennowctl: cannot read the store "},
+       "fennowctl: the store " + dir.Path().string() + " is a folder, not a file"},
+      {{"status", "--simulate", (dir.Path() / "none").string()},
+       2,
+       "fennowctl: --simulate: there is no folder "},
       {Args({"status"}), 1, "fennowctl: no KIVO drive found"},
       {Args({"watch"}), 1, "fennowctl: no KIVO drive found"},
   };
@@ -160,15 +202,19 @@ TEST_F(CtlProgramTest, ASecondWatchOnTheSameStoreIsRefused) {
   dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\n");
   Process first(dir, "first", Args({"watch", "--interval", "0.01"}));
   ASSERT_TRUE(Holds(store, "[Accumulative Data999]"));
-  Process second(dir, "second", Args({"watch", "--interval", "0.01"}));
+  // The same store by another way: a link to its folder.
+  std::filesystem::create_directory_symlink(dir.Path(), dir.Path() / "link");
+  Process second(dir, "second",
+                 {"watch", "--interval", "0.01", "--store", (dir.Path() / "link" / "Fennow.ini"),
+                  "--simulate", dir.Path().string()});
   EXPECT_EQ(second.Wait(), 2);
   EXPECT_EQ(second.Err(),
-            "fennowctl: another fennowctl watch holds the store (" + store.string() + ".lock)\n");
+            "fennowctl: another fennowctl watch holds the store (" + LockOf(store) + ")\n");
   first.Signal(SIGTERM);
   EXPECT_EQ(first.Wait(), 0);
 
   // Any process that holds the lock keeps a watch off.
-  const int lock = ::open((store.string() + ".lock").c_str(), O_RDWR);
+  const int lock = ::open(LockOf(store).c_str(), O_RDONLY);
   ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << "the first watch let go of it";
   Process third(dir, "third", Args({"watch"}));
   EXPECT_EQ(third.Wait(), 2);
@@ -176,6 +222,166 @@ TEST_F(CtlProgramTest, ASecondWatchOnTheSameStoreIsRefused) {
   Process status(dir, "status", Args({"status"}));
   EXPECT_EQ(status.Wait(), 0) << status.Err();
   ::close(lock);
+}
+
+TEST_F(CtlProgramTest, WhatIsNoFileIsRefusedAtOnceWithoutWaitingOnIt) {
+  dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\n");
+  const std::filesystem::path folder = dir.Path() / "folder";
+  const std::filesystem::path fifo = dir.Path() / "fifo";
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A store whose lock is a pipe, and drives described by one: both would block a plain open.
+  const std::filesystem::path lockedByPipe = dir.Path() / "piped.ini";
+  ASSERT_EQ(::mkfifo(LockOf(lockedByPipe).c_str(), 0600), 0);
+  const std::filesystem::path pipedDrives = dir.Path() / "piped-drives";
+  std::filesystem::create_directory(pipedDrives);
+  ASSERT_EQ(::mkfifo((pipedDrives / "SimDrives.ini").c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  std::vector<Case> cases;
+  for (const std::string command : {"status", "watch"}) {
+    const std::string simulate = dir.Path().string();
+    cases.push_back({{command, "--store", folder, "--simulate", simulate},
+                     "the store " + folder.string() + " is a folder, not a file"});
+    cases.push_back({{command, "--store", fifo, "--simulate", simulate},
+                     "the store " + fifo.string() + " is not a regular file"});
+    cases.push_back({{command, "--store", "/dev/null", "--simulate", simulate},
+                     "the store /dev/null is not a regular file"});
+    cases.push_back({{command, "--store", store, "--simulate", pipedDrives},
+                     "--simulate: there is no SimDrives.ini in " + pipedDrives.string()});
+  }
+  cases.push_back({{"watch", "--store", lockedByPipe, "--simulate", dir.Path()},
+                   "cannot lock the store: " + LockOf(lockedByPipe) + ": not a regular file"});
+  int n = 0;
+  for (const Case& c : cases) {
+    Process run(dir, "case" + std::to_string(n++), c.args);
+    EXPECT_EQ(run.Wait(), 2) << c.err;
+    EXPECT_EQ(run.Err(), "fennowctl: " + c.err + "\n");
+    EXPECT_EQ(run.Out(), "");
+  }
+  std::filesystem::remove(LockOf(lockedByPipe));
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_FALSE(std::filesystem::exists(lockedByPipe));
+}
+
+TEST_F(CtlProgramTest, HelpAndVersionGoToStandardOutput) {
+  Process help(dir, "help", {"--help"});
+  EXPECT_EQ(help.Wait(), 0);
+  EXPECT_EQ(help.Out().rfind("usage: fennowctl status ", 0), 0u) << help.Out();
+  EXPECT_NE(help.Out().find("/var/lib/fennow/Fennow.ini"), std::string::npos) << help.Out();
+  EXPECT_EQ(help.Err(), "");
+
+  // The version the program's resources show in the About box and in Explorer.
+  const std::string rc = Read(std::filesystem::path(FENNOW_SOURCE_DIR) / "res" / "fennow.rc");
+  const std::string key = "VALUE \"FileVersion\", \"";
+  const std::size_t at = rc.find(key);
+  ASSERT_NE(at, std::string::npos);
+  const std::string shown =
+      rc.substr(at + key.size(), rc.find('"', at + key.size()) - at - key.size());
+  Process version(dir, "version", {"--version"});
+  EXPECT_EQ(version.Wait(), 0);
+  EXPECT_EQ(version.Out(), "fennowctl " + shown + "\n");
+  EXPECT_EQ(version.Err(), "");
+}
+
+TEST_F(CtlProgramTest, AWatchTellsEachCycleAsItEnds) {
+  dir.Write("SimDrives.ini",
+            "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090,5200\n");
+  // Nine hours east of UTC, and no summer time: the lines show the time there.
+  Process watch(dir, "watch", Args({"watch", "--interval", "0.001"}), {"TZ=FNW-9"});
+  // Read while the watch runs: each line is out as its cycle ends.
+  ASSERT_TRUE(
+      test::Eventually([&] { return LinesOf(dir.Path() / "watch.out").size() >= 4; }, 60000))
+      << watch.Out();
+  const std::time_t seen = std::time(nullptr);
+  const std::vector<std::string> lines = LinesOf(dir.Path() / "watch.out");
+  const std::vector<std::string> expected = {
+      "1 drive read, 0.00 Wh added", "1 drive read, 1.67 Wh added", "1 drive read, 2.05 Wh added",
+      "1 drive read, 0.00 Wh added"};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_GT(lines[i].size(), 20u);
+    EXPECT_EQ(lines[i].substr(20), expected[i]) << lines[i];
+    std::tm time{};
+    ASSERT_NE(::strptime(lines[i].c_str(), "%Y-%m-%dT%H:%M:%S ", &time), nullptr) << lines[i];
+    const std::time_t shown = ::timegm(&time) - 9 * 3600;
+    EXPECT_LE(shown, seen) << lines[i];
+    EXPECT_GE(shown, seen - 60) << lines[i];
+  }
+  watch.Signal(SIGTERM);
+  EXPECT_EQ(watch.Wait(), 0);
+  EXPECT_EQ(watch.Err(), "");
+}
+
+TEST_F(CtlProgramTest, AWatchWhoseFolderTakesNoFileCountsInMemoryAndKeepsASecondOneOff) {
+  dir.Write("SimDrives.ini",
+            "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090,5200\n");
+  // The store's folder is not there yet: nothing can be made in it, neither a lock nor a save.
+  store = dir.Path() / "later" / "Fennow.ini";
+  Process first(dir, "first", Args({"watch", "--interval", "0.001"}));
+  ASSERT_TRUE(
+      test::Eventually([&] { return LinesOf(dir.Path() / "first.out").size() >= 3; }, 60000))
+      << first.Err();
+  Process second(dir, "second", Args({"watch"}));
+  EXPECT_EQ(second.Wait(), 2);
+  EXPECT_EQ(second.Err(),
+            "fennowctl: another fennowctl watch holds the store (" + LockOf(store) + ")\n");
+  // The first save that lands holds every reading.
+  std::filesystem::create_directory(store.parent_path());
+  EXPECT_TRUE(Holds(store, Section(1, 372, 229, 0, 3, 20))) << Read(store);
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(first.Err(), "fennowctl: the totals cannot be saved to " + store.string() +
+                             ": it cannot be written; counting goes on, and they are saved once "
+                             "the file can be written\n");
+}
+
+TEST_F(CtlProgramTest, AStoreHeldUnreadableForSomeCyclesLosesNoTotals) {
+  // The same readings for two watches, one of which finds a folder in its store's place for a
+  // few cycles; both end with the same totals.
+  const std::string drives =
+      "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5030,5090,5150,5200,5260,"
+      "5330,5400,5480,5500\n[G]\nType=cdrom\nVendor=KIVO\nProduct=MTX-51N4R\nCounter=100,130,"
+      "160,190,220,250,280,310,340,370\n";
+  const std::filesystem::path plain = other.parent_path();
+  std::filesystem::create_directory(plain);
+  std::ofstream(plain / "SimDrives.ini", std::ios::binary) << drives;
+  dir.Write("SimDrives.ini", drives);
+  std::ofstream(store, std::ios::binary) << Section(1, 1000, 615, 1, 23, 50);
+  std::filesystem::copy_file(store, other);
+  const std::filesystem::path held = dir.Path() / "held";
+  std::filesystem::create_directory(held);
+  const auto cycles = [&](const char* name, std::size_t n) {
+    return test::Eventually([&] { return LinesOf(dir.Path() / name).size() >= n; }, 60000);
+  };
+  // Swapped in one step each way: the watch never sees the path empty.
+  const auto swap = [&] {
+    return ::renameat2(AT_FDCWD, store.c_str(), AT_FDCWD, held.c_str(), RENAME_EXCHANGE) == 0;
+  };
+
+  Process reference(dir, "reference",
+                    {"watch", "--interval", "0.002", "--store", other, "--simulate", plain});
+  Process watch(dir, "watch", Args({"watch", "--interval", "0.002"}));
+  ASSERT_TRUE(cycles("watch.out", 2));
+  ASSERT_TRUE(swap());
+  const std::size_t heldFrom = LinesOf(dir.Path() / "watch.out").size();
+  ASSERT_TRUE(cycles("watch.out", heldFrom + 3));
+  ASSERT_TRUE(swap());
+  ASSERT_TRUE(std::filesystem::is_regular_file(store));
+  // Past the last reading, then a save more.
+  ASSERT_TRUE(cycles("watch.out", 12));
+  ASSERT_TRUE(cycles("reference.out", 12));
+  watch.Signal(SIGTERM);
+  reference.Signal(SIGTERM);
+  EXPECT_EQ(watch.Wait(), 0);
+  EXPECT_EQ(reference.Wait(), 0);
+  const std::string totals = Read(other);
+  EXPECT_EQ(totals.find(Section(1, 1000, 615, 1, 23, 50)), std::string::npos)
+      << "readings were filed";
+  EXPECT_EQ(Read(store), totals);
+  EXPECT_NE(watch.Err().find("cannot be saved"), std::string::npos) << watch.Err();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// fennowctl on Linux: the SG_IO drives, an flock beside the store, SIGTERM and Ctrl+C as the stop.
+// fennowctl on Linux: the SG_IO drives, an flock in /run/lock for the store, SIGTERM and Ctrl+C as
+// the stop.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ctl/ctl.h"
@@ -20,6 +23,45 @@
 
 namespace fennow {
 namespace {
+
+// The watches' locks: one place for every store and every user, whatever the store's folder lets
+// them do (a watch whose saves fail still counts, and must keep others off).
+constexpr char kLockFolder[] = "/run/lock/";
+
+// The lock of the store, named from its whole path: every spelling of one store finds the same.
+std::string LockOf(const std::filesystem::path& store) {
+  std::error_code ec;
+  std::filesystem::path whole = std::filesystem::absolute(store, ec);
+  if (ec) whole = store;
+  if (std::filesystem::path resolved = std::filesystem::weakly_canonical(whole, ec); !ec) {
+    whole = std::move(resolved);
+  }
+  return kLockFolder + ("fennowctl-" + PathDigest(whole.string())) + ".lock";
+}
+
+// An flock on the file, made if missing; never waits, nor follows a link, nor takes anything but a
+// regular file. -1 when it cannot be had, with why empty when another process holds it.
+int LockFile(const std::string& path, std::string& why) {
+  // Opened as it is when it is there: a sticky folder may refuse O_CREAT on another user's file.
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), kFlags);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+  } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    return fd;
+  } else if (errno != EWOULDBLOCK) {
+    why = std::strerror(errno);
+  }
+  ::close(fd);
+  return -1;
+}
 
 class PosixCtlSystem final : public CtlSystem {
  public:
@@ -38,14 +80,11 @@ class PosixCtlSystem final : public CtlSystem {
   // The lock keeps a second watch off the store. It stays with the process and goes with it,
   // however the process ends.
   std::string StartWatch(const std::wstring& store) override {
-    const std::string lock = Utf8(store) + ".lock";
-    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return "cannot open the lock file " + lock + ": " + std::strerror(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      ::close(fd);
-      if (error == EWOULDBLOCK) return "another fennowctl watch holds the store (" + lock + ")";
-      return "cannot lock " + lock + ": " + std::strerror(error);
+    const std::string lock = LockOf(std::filesystem::path(Utf8(store)));
+    std::string why;
+    if (LockFile(lock, why) < 0) {
+      if (why.empty()) return "another fennowctl watch holds the store (" + lock + ")";
+      return "cannot lock the store: " + lock + ": " + why;
     }
     // A stop request now waits for the cycle under way to end with its save.
     ::sigprocmask(SIG_BLOCK, &stops_, nullptr);
@@ -55,6 +94,19 @@ class PosixCtlSystem final : public CtlSystem {
   void Report(const std::string& line) override {
     std::fputs((line + "\n").c_str(), stderr);
     std::fflush(stderr);
+  }
+
+  // Flushed at once: the journal shows a watch at work line by line.
+  void Print(const std::string& line) override {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
+
+  std::tm LocalTime() override {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return local;
   }
 
   bool Wait(std::chrono::milliseconds interval) override {

@@ -147,9 +147,9 @@ TEST_F(CtlProgramTest, ErrorsAreOneLineOnStandardErrorWithTheirExitCodes) {
   const Case cases[] = {
       {{}, 2, "fennowctl: usage: fennowctl status"},
       {{L"watch", L"--bogus"}, 2, "fennowctl: unexpected argument for watch: --bogus"},
-      {{L"status", L"--store", (dir.Path() / "missing.ini").wstring()},
+      {{L"status", L"--store", dir.Path().wstring()},
        2,
-       "fennowctl: cannot read the store "},
+       "fennowctl: the store " + dir.Path().string() + " is a folder, not a file"},
       {Args({L"status"}), 1, "fennowctl: no KIVO drive found"},
   };
   int n = 0;
@@ -172,11 +172,47 @@ TEST_F(CtlProgramTest, AWatchFilesTheReadingsAndKeepsASecondOneOffTheStore) {
     const Process second(dir, L"second", Args({L"watch"}));
     EXPECT_EQ(second.Wait(), 2u);
     EXPECT_EQ(second.Err(),
-              "fennowctl: another fennowctl watch holds the store (" + store.string() + ".lock)\n");
+              "fennowctl: another fennowctl watch holds the store " + store.string() + "\n");
+    // The same store by another spelling.
+    std::wstring upper = store.wstring();
+    ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    const Process third(dir, L"third",
+                        {L"watch", L"--store", upper, L"--simulate", dir.Path().wstring()});
+    EXPECT_EQ(third.Wait(), 2u);
     // Status only reads: a watch does not keep it off.
     const Process status(dir, L"status", Args({L"status"}));
     EXPECT_EQ(status.Wait(), 0u) << status.Err();
   }
+}
+
+TEST_F(CtlProgramTest, AStoreHeldByAnotherProgramCannotBeRead) {
+  dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\n");
+  std::ofstream(store, std::ios::binary) << Section(1, 372, 229, 0, 3, 20);
+  const HANDLE holder = ::CreateFileW(store.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const Process status(dir, L"status", Args({L"status"}));
+  EXPECT_EQ(status.Wait(), 2u);
+  EXPECT_EQ(status.Err(), "fennowctl: cannot read the store " + store.string() + "\n");
+  EXPECT_EQ(status.Out(), "");
+  ::CloseHandle(holder);
+}
+
+TEST_F(CtlProgramTest, AWatchWhoseFolderTakesNoFileCountsInMemoryAndTellsEachCycle) {
+  dir.Write("SimDrives.ini",
+            "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090,5200\n");
+  // No folder yet: neither a lock file nor a save can be made there.
+  store = dir.Path() / "later" / "Fennow.ini";
+  const Process watch(dir, L"watch", Args({L"watch", L"--interval", L"0.001"}));
+  // Out as each cycle ends, while the watch runs.
+  ASSERT_TRUE(Holds(dir.Path() / "watch.out", " 1 drive read, 2.05 Wh added")) << watch.Err();
+  const std::string out = Lines(Read(dir.Path() / "watch.out"));
+  EXPECT_NE(out.find(" 1 drive read, 0.00 Wh added\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" 1 drive read, 1.67 Wh added\n"), std::string::npos) << out;
+  std::filesystem::create_directory(store.parent_path());
+  EXPECT_TRUE(Holds(store, Section(1, 372, 229, 0, 3, 20))) << Read(store);
+  EXPECT_EQ(watch.Err().rfind("fennowctl: the totals cannot be saved to " + store.string(), 0), 0u)
+      << watch.Err();
 }
 
 TEST_F(CtlProgramTest, AWatchIsRefusedWhileThePanelRuns) {

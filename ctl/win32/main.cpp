@@ -1,11 +1,11 @@
 // fennowctl on Windows: the pass-through drives, the install folder from the registry as the panel
-// finds it, the panel's single-instance marker and a lock file beside the store, Ctrl+C as the
-// stop.
+// finds it, the panel's single-instance marker and a named mutex for the store, Ctrl+C as the stop.
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <string>
 #include <vector>
@@ -20,6 +20,10 @@ namespace {
 
 // The panel's marker: the semaphore named by its instance name, Fennow.exe's base name.
 constexpr wchar_t kPanelMarker[] = L"Fennow";
+
+// A watch's mark on its store, in the namespace every session shares, as a service's watch and a
+// user's must see each other's; followed by the store's whole path in one name.
+constexpr wchar_t kWatchMarker[] = L"Global\\fennowctl watch ";
 
 HANDLE stopRequested = nullptr;
 HANDLE watchEnded = nullptr;
@@ -63,10 +67,23 @@ class RefusalNotingBus final : public DriveBus {
   std::string refusal_;
 };
 
+// The mark of a watch on the store: its full path, in upper case as the file system compares
+// names, digested to fit an object's name whatever its length.
+std::wstring WatchMarker(const std::wstring& store) {
+  std::wstring full(32768, L'\0');
+  const DWORD n =
+      ::GetFullPathNameW(store.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  full.resize(n > 0 && n < full.size() ? n : 0);
+  if (full.empty()) full = store;
+  ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  const std::string digest = PathDigest(Utf8(full));
+  return kWatchMarker + std::wstring(digest.begin(), digest.end());
+}
+
 class Win32CtlSystem final : public CtlSystem {
  public:
   ~Win32CtlSystem() override {
-    if (lock_ != INVALID_HANDLE_VALUE) ::CloseHandle(lock_);
+    if (lock_ != nullptr) ::CloseHandle(lock_);
   }
 
   DriveBus& Drives() override { return bus_; }
@@ -88,16 +105,18 @@ class Win32CtlSystem final : public CtlSystem {
     return {};
   }
 
+  // The mark is a kernel object, not a file: it needs no folder that takes files, and it goes
+  // with the process however the process ends.
   std::string StartWatch(const std::wstring& store) override {
-    const std::wstring lock = store + L".lock";
-    lock_ = ::CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (lock_ == INVALID_HANDLE_VALUE) {
-      if (::GetLastError() == ERROR_SHARING_VIOLATION) {
-        return "another fennowctl watch holds the store (" + Utf8(lock) + ")";
-      }
-      return "cannot open the lock file " + Utf8(lock) + " (error " +
-             std::to_string(::GetLastError()) + ")";
+    lock_ = ::CreateMutexW(nullptr, FALSE, WatchMarker(store).c_str());
+    const DWORD error = ::GetLastError();
+    // A mark we may not open (the other watch runs elevated) is there all the same.
+    if (error == ERROR_ALREADY_EXISTS || (lock_ == nullptr && error == ERROR_ACCESS_DENIED)) {
+      return "another fennowctl watch holds the store " + Utf8(store);
+    }
+    if (lock_ == nullptr) {
+      return "cannot mark the store " + Utf8(store) + " as watched (error " +
+             std::to_string(error) + ")";
     }
     stopRequested = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     watchEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -108,6 +127,25 @@ class Win32CtlSystem final : public CtlSystem {
   void Report(const std::string& line) override {
     std::fputs((line + "\n").c_str(), stderr);
     std::fflush(stderr);
+  }
+
+  void Print(const std::string& line) override {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
+
+  std::tm LocalTime() override {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    std::tm local{};
+    local.tm_year = now.wYear - 1900;
+    local.tm_mon = now.wMonth - 1;
+    local.tm_mday = now.wDay;
+    local.tm_hour = now.wHour;
+    local.tm_min = now.wMinute;
+    local.tm_sec = now.wSecond;
+    local.tm_wday = now.wDayOfWeek;
+    return local;
   }
 
   bool Wait(std::chrono::milliseconds interval) override {
@@ -125,7 +163,7 @@ class Win32CtlSystem final : public CtlSystem {
 
  private:
   RefusalNotingBus bus_;
-  HANDLE lock_ = INVALID_HANDLE_VALUE;
+  HANDLE lock_ = nullptr;
 };
 
 }  // namespace

@@ -15,7 +15,7 @@ WATCH_SCRIPT = ("5000", "5090", "sense:06:28:00", "5200")
 # Each cycle is 3 s (0.05 minutes): the watch is stopped as soon as the last reading is filed,
 # long before a fifth cycle would send an F3 the script does not have.
 WATCH_COMMAND = (
-    'store="$FENNOW_RESULTS/ctl_watch.ini"; rm -f "$store" "$store.lock"; '
+    'store="$FENNOW_RESULTS/ctl_watch.ini"; rm -f "$store"; '
     f'{PROGRAM} watch --interval 0.05 --store "$store" & pid=$!; i=0; '
     'while [ $i -lt 1200 ] && ! grep -q "^Minute=20" "$store" 2>/dev/null; do '
     'sleep 0.1; i=$((i + 1)); done; '
@@ -86,7 +86,12 @@ def verify_watch(c, run):
              ini.get(f"Accumulative Data{c.PLAIN.code}"), c.ZERO_RECORD)
     c.expect(problems, "sections in ctl_watch.ini", len(ini), 999)
     c.expect(problems, "temporary file left", os.path.exists(store + ".tmp"), False)
-    c.expect(problems, "output", run.output("ctl_watch"), "")
+    # A line a cycle, after its time: the unit attention of the third reads nothing.
+    added = f"{float(m.after_5200[0]) - float(m.after_5090[0]):.2f}"
+    c.expect(problems, "output", [line.partition(" ")[2] for line in
+                                  run.output("ctl_watch").splitlines()], [
+        "1 drive read, 0.00 Wh added", f"1 drive read, {m.after_5090[0]} Wh added",
+        "0 drives read, 0.00 Wh added", f"1 drive read, {added} Wh added"])
     return problems
 
 

@@ -42,6 +42,7 @@ mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=512000 hostroo
   mount -t devtmpfs dev $root/dev &&
   mount -t tmpfs tmp $root/tmp &&
   mount -t tmpfs run $root/run &&
+  mkdir -m 1777 $root/run/lock &&
   mkdir -p $root/dev/shm && mount -t tmpfs shm $root/dev/shm &&
   mount -t tmpfs xkb $root/var/lib/xkb ||
   log "mounting the host's root failed"
