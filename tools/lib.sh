@@ -7,7 +7,7 @@ FENNOW_PACKAGES=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 xvfb xauth imagemagick nsis 7zip chromium
   fonts-liberation2 fonts-arphic-uming fonts-wine fonts-nanum
-  clang libclang-rt-14-dev clang-tidy cppcheck
+  clang libclang-rt-14-dev clang-tidy cppcheck python3
 )
 
 as_root() {

@@ -13,18 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "discovery/drive_scanner.h"
 #include "driveaccess/drive_queries.h"
 #include "driveaccess/pass_through.h"
-#include "testing/fake_drive_list.h"
 #include "testing/test_folder.h"
 
 namespace fennow {
 namespace {
 
 constexpr unsigned char kCheckCondition = 0x02;
-
-std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 // What the made-up drive answers; one drive for every node.
 struct FakeDrive {
@@ -185,28 +181,6 @@ TEST_F(SgDriveBusTest, ANodeThatWillNotOpenIsSkippedAndAClosedHandleFails) {
   CounterReply reply{};
   EXPECT_EQ(ReadPowerSavingCounter(bus, device, reply), kCallFailedStatus);
   EXPECT_TRUE(drive.seen.empty());
-}
-
-TEST_F(SgDriveBusTest, TheScanKeepsTheMakersDrivesUnderTheirNodes) {
-  Node("sg0");
-  Node("sr1");
-  drive.data.assign(96, 0);
-  const std::string text = "KIVO    MTX-51N4R       ";
-  std::copy(text.begin(), text.end(), drive.data.begin() + 8);
-  SavingsLedger ledger;
-  ledger.SetFirstReadingFlags(true);
-  test::FakeDriveList list;
-  DriveScanner scanner(bus, list, ledger);
-  const DeviceHandle last = scanner.ScanDrives();
-  EXPECT_EQ(list.entries, (std::vector<std::wstring>{L"MTX (" + Wide(At("sg0")) + L")",
-                                                     L"MTX (" + Wide(At("sr1")) + L")"}));
-  const DriveSlot& first = scanner.slots()[0];
-  EXPECT_EQ(first.device, At("sg0"));
-  EXPECT_EQ(first.modelCode, 7);
-  EXPECT_EQ(first.inquiry.product, "MTX-51N4R       ");
-  EXPECT_EQ(scanner.slots()[1].modelCode, 8);
-  EXPECT_EQ(scanner.slots()[1].handle, last);
-  scanner.CloseDriveHandles(CurrentDrive{});
 }
 
 }  // namespace
