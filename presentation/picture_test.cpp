@@ -30,9 +30,13 @@ TEST(Resample, EachNewPixelIsTheMeanOfWhatItCoversWeightedByHowMuch) {
     std::vector<std::uint32_t> expected;
   };
   const std::vector<Case> cases = {
-      {"halved: blocks of two by two", Of(4, 2, {0x000000, 0x040404, 0x102030, 0x102030,  //
-                                               0x080808, 0x0C0C0C, 0x102030, 0x102030}),
-       2, 1, {0x060606, 0x102030}},
+      {"halved: blocks of two by two",
+       Of(4, 2,
+          {0x000000, 0x040404, 0x102030, 0x102030,  //
+           0x080808, 0x0C0C0C, 0x102030, 0x102030}),
+       2,
+       1,
+       {0x060606, 0x102030}},
       // 200 % to 133 %: the middle old pixel is split between the two new ones.
       {"three to two", Row({0x000000, 0x5A0000, 0xB40000}), 2, 1, {0x1E0000, 0x960000}},
       {"enlarged", Row({0x123456}), 3, 2, std::vector<std::uint32_t>(6, 0x123456)},
@@ -59,7 +63,9 @@ TEST(Resample, KeyedPixelsStayHardEdged) {
   const std::vector<Case> cases = {
       {"a third keyed", Row({kKey, kWhite, kWhite}), 1, {kWhite}},
       {"half keyed", Row({kKey, kWhite}), 1, {kKey}},
-      {"an edge between new pixels", Row({kKey, kKey, kKey, kWhite, 0x00FF00, kWhite}), 4,
+      {"an edge between new pixels",
+       Row({kKey, kKey, kKey, kWhite, 0x00FF00, kWhite}),
+       4,
        {kKey, kKey, 0xAAFFAA, 0xAAFFAA}},
   };
   for (const Case& c : cases) {

@@ -53,8 +53,8 @@ Picture DecodePng(const void* data, std::size_t size) {
       FAILED(factory->CreateStream(&stream)) ||
       FAILED(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(data)),
                                           static_cast<DWORD>(size))) ||
-      FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr,
-                                              WICDecodeMetadataCacheOnDemand, &decoder)) ||
+      FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                              &decoder)) ||
       FAILED(decoder->GetFrame(0, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
       FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGR,
                                    WICBitmapDitherTypeNone, nullptr, 0,
@@ -64,8 +64,7 @@ Picture DecodePng(const void* data, std::size_t size) {
   }
   Picture picture{static_cast<int>(width), static_cast<int>(height), {}};
   picture.pixels.resize(static_cast<std::size_t>(width) * height);
-  if (FAILED(converter->CopyPixels(nullptr, width * 4,
-                                   static_cast<UINT>(picture.pixels.size() * 4),
+  if (FAILED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(picture.pixels.size() * 4),
                                    reinterpret_cast<BYTE*>(picture.pixels.data())))) {
     return {};
   }
@@ -84,8 +83,8 @@ Picture LoadPngResource(HINSTANCE module, int id) {
 HBITMAP MakeBitmap(const Picture& picture) {
   if (picture.pixels.empty()) return nullptr;
   BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 24, BI_RGB, 0, 0,
-                    0, 0, 0};
+  info.bmiHeader = {
+      sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
   HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap == nullptr) return nullptr;
