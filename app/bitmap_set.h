@@ -1,6 +1,6 @@
 #pragma once
-// The panel's sixteen pictures from the program's resources, loaded once and kept for the life of
-// the program; the controls only show them.
+// The panel's sixteen pictures from the program's resources for the panel's DPI, kept until the
+// DPI changes; the controls only show them.
 
 #include <windows.h>
 
@@ -38,8 +38,13 @@ class BitmapSet {
   BitmapSet(const BitmapSet&) = delete;
   BitmapSet& operator=(const BitmapSet&) = delete;
 
-  // Loads every slot in order; a slot that does not load stays null.
-  void Load(HINSTANCE instance);
+  // Loads every slot in order for dpi, freeing what the slots held; a slot that does not load stays
+  // null. The set drawn for dpi when there is one; between two, the larger scaled down, and beyond
+  // the largest that one scaled up.
+  void Load(HINSTANCE instance, int dpi = panel::kBaseDpi);
+  // Where the picture of a slot lies on the panel at 96 DPI; its size at a DPI is that of the
+  // rectangle scaled.
+  static const panel::Rect& Place(int slot);
   HBITMAP operator[](int slot) const { return bitmaps_.at(static_cast<std::size_t>(slot)); }
   // The tree of growth stage 1 to 10.
   HBITMAP GrowthStage(int stage) const { return (*this)[panel::kFirstStageSlot + stage - 1]; }

@@ -22,6 +22,7 @@ constexpr UINT kRefreshMilliseconds = 1'800'000;  // 30 minutes
 constexpr DWORD kTaskbarPatienceMilliseconds = 60'000;
 constexpr COLORREF kButtonKey = RGB(255, 0, 255);
 constexpr COLORREF kFigureColour = RGB(0, 0, 255);
+constexpr int kFigureHeight = 22;  // pixels at 96 DPI
 
 HBITMAP LoadBitmapFile(const std::wstring& path) {
   return static_cast<HBITMAP>(::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
@@ -46,6 +47,8 @@ CPowerSavingDlg::CPowerSavingDlg(HWND parent)
 CPowerSavingDlg::~CPowerSavingDlg() {
   if (skinFile_ != nullptr) ::DeleteObject(skinFile_);
   if (logoFile_ != nullptr) ::DeleteObject(logoFile_);
+  if (listFont_ != nullptr) ::DeleteObject(listFont_);
+  if (trayImage_ != nullptr) ::DestroyIcon(trayImage_);
 }
 
 void CPowerSavingDlg::DoDataExchange() {
@@ -79,14 +82,17 @@ BOOL CPowerSavingDlg::OnInitDialog() {
   AppendAboutToSystemMenu();
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
   SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
-  program.bitmaps.Load(::GetModuleHandleW(nullptr));
+  dpi_ = createdDpi_ = win::DpiOf(hwnd_);
+  program.bitmaps.Load(::GetModuleHandleW(nullptr), dpi_);
   PlaceWindow();
   ReadSettings();
-  ShowBackground();
+  LoadPictureFiles();
   SetUpButtons();
-  SetUpPicturesAndFields();
+  SetUpFields();
+  LayOut();
 
-  if (!trayIcon_.AddWhenTaskbarReady(hwnd_, icon_, kTaskbarPatienceMilliseconds)) {
+  trayImage_ = LoadTrayIcon(::GetModuleHandleW(nullptr), win::SystemDpi());
+  if (!trayIcon_.AddWhenTaskbarReady(hwnd_, trayImage_, kTaskbarPatienceMilliseconds)) {
     MessageBox(L"Unable to Set Tary Icon", TheApp().AppTitle(), MB_OK);
     // Nothing more to set up: the panel is gone and the program ends.
     DestroyWindow();
@@ -124,15 +130,12 @@ void CPowerSavingDlg::AppendAboutToSystemMenu() {
 }
 
 void CPowerSavingDlg::PlaceWindow() {
-  const int x = std::max(::GetSystemMetrics(SM_CXSCREEN) - panel::kFromScreenRight, 0);
-  const int y = std::max(::GetSystemMetrics(SM_CYSCREEN) / 2 - panel::kAboveScreenMiddle, 0);
-  // The background is the first window painted, so that every control paints over it; it takes
-  // no mouse input, which passes to the controls and the panel underneath.
-  background_.SetWindowPos(HWND_TOP, panel::kBackground.left, panel::kBackground.top,
-                           panel::kBackground.width(), panel::kBackground.height(), SWP_NOACTIVATE);
-  background_.InvalidateRect(nullptr, true);
-  SetWindowPos(nullptr, x, y, panel::kWindow.width(), panel::kWindow.height(),
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  const int x =
+      std::max(::GetSystemMetrics(SM_CXSCREEN) - panel::Scaled(panel::kFromScreenRight, dpi_), 0);
+  const int y = std::max(
+      ::GetSystemMetrics(SM_CYSCREEN) / 2 - panel::Scaled(panel::kAboveScreenMiddle, dpi_), 0);
+  const panel::Rect window = Scaled(panel::kWindow);
+  SetWindowPos(nullptr, x, y, window.width(), window.height(), SWP_NOZORDER | SWP_NOACTIVATE);
   SetStyle(GetStyle() & ~static_cast<LONG_PTR>(WS_CAPTION));
   SetWindowPos(nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
@@ -150,58 +153,111 @@ void CPowerSavingDlg::ReadSettings() {
   TheProgram().about = {texts_.aboutMaker, texts_.aboutProduct, texts_.aboutCopyright};
 }
 
-void CPowerSavingDlg::ShowBackground() {
+// A skin's own pictures beside the program take the place of the built-in ones, at any DPI.
+void CPowerSavingDlg::LoadPictureFiles() {
   skinFile_ = LoadBitmapFile(installDirectory_ + L"Picture\\base.bmp");
-  background_.SetBitmap(skinFile_ != nullptr ? skinFile_
-                                             : TheProgram().bitmaps[panel::kBackgroundSlot]);
+  logoFile_ = LoadBitmapFile(installDirectory_ + L"Picture\\Fennow.bmp");
 }
 
 void CPowerSavingDlg::SetUpButtons() {
-  const BitmapSet& bitmaps = TheProgram().bitmaps;
-  struct PictureButton {
-    win::CButtonST& button;
-    const panel::Rect& place;
-    int hotSlot, restSlot;
-    const std::wstring& tooltip;
-  };
-  for (const PictureButton& b : {
-           PictureButton{minimize_, panel::kMinimizeButton, panel::kMinimizeHotSlot,
-                         panel::kMinimizeSlot, texts_.minimizeTip},
-           PictureButton{close_, panel::kCloseButton, panel::kCloseHotSlot, panel::kCloseSlot,
-                         texts_.closeTip},
-       }) {
-    MoveTo(b.button, b.place);
-    b.button.SetBitmaps(bitmaps[b.hotSlot], kButtonKey, bitmaps[b.restSlot], kButtonKey);
-    b.button.SetTooltipText(b.tooltip);
-    b.button.SizeToContent();
-    b.button.DrawBorder(false);
-    b.button.DrawTransparent();
+  minimize_.SetTooltipText(texts_.minimizeTip);
+  close_.SetTooltipText(texts_.closeTip);
+  for (win::CButtonST* button : {&minimize_, &close_}) {
+    button->DrawBorder(false);
+    button->DrawTransparent();
   }
-  MoveTo(logo_, panel::kLogo);
-  logoFile_ = LoadBitmapFile(installDirectory_ + L"Picture\\Fennow.bmp");
-  logo_.SetBitmaps(logoFile_ != nullptr ? logoFile_ : bitmaps[panel::kLogoSlot], kButtonKey);
   logo_.SetGreyedWhenDisabled(false);
-  logo_.SizeToContent();
   logo_.DrawBorder(false);
   logo_.DrawTransparent();
 }
 
-void CPowerSavingDlg::SetUpPicturesAndFields() {
-  growthRect_ = ToRect(panel::kGrowthPicture);
-  MoveTo(growthPicture_, panel::kGrowthPicture);
-  powerSavingRect_ = ToRect(panel::kPowerSaving);
-  MoveTo(powerSaving_, panel::kPowerSaving);
-  reduceCo2Rect_ = ToRect(panel::kReduceCo2);
-  MoveTo(reduceCo2_, panel::kReduceCo2);
-  accPowerSavingRect_ = ToRect(panel::kAccPowerSaving);
-  MoveTo(accPowerSaving_, panel::kAccPowerSaving);
-  accReduceCo2Rect_ = ToRect(panel::kAccReduceCo2);
-  MoveTo(accReduceCo2_, panel::kAccReduceCo2);
+void CPowerSavingDlg::SetUpFields() {
   for (win::CMultiColorStatic* field :
        {&powerSaving_, &reduceCo2_, &accPowerSaving_, &accReduceCo2_}) {
     background_.AddField(*field);
   }
-  MoveTo(driveList_, panel::kDriveList);
+}
+
+void CPowerSavingDlg::LayOut() {
+  const BitmapSet& bitmaps = TheProgram().bitmaps;
+  // The background is the first window painted, so that every control paints over it; it takes
+  // no mouse input, which passes to the controls and the panel underneath.
+  const panel::Rect back = Scaled(panel::kBackground);
+  background_.SetWindowPos(HWND_TOP, back.left, back.top, back.width(), back.height(),
+                           SWP_NOACTIVATE);
+  background_.InvalidateRect(nullptr, true);
+  background_.SetBitmap(skinFile_ != nullptr ? skinFile_ : bitmaps[panel::kBackgroundSlot]);
+
+  struct PictureButton {
+    win::CButtonST& button;
+    const panel::Rect& place;
+    HBITMAP hot, rest;
+  };
+  for (const PictureButton& b : {
+           PictureButton{minimize_, panel::kMinimizeButton, bitmaps[panel::kMinimizeHotSlot],
+                         bitmaps[panel::kMinimizeSlot]},
+           PictureButton{close_, panel::kCloseButton, bitmaps[panel::kCloseHotSlot],
+                         bitmaps[panel::kCloseSlot]},
+           PictureButton{logo_, panel::kLogo,
+                         logoFile_ != nullptr ? logoFile_ : bitmaps[panel::kLogoSlot], nullptr},
+       }) {
+    MoveTo(b.button, Scaled(b.place));
+    b.button.SetBitmaps(b.hot, kButtonKey, b.rest, kButtonKey);
+    b.button.SizeToContent();
+  }
+
+  growthRect_ = ToRect(Scaled(panel::kGrowthPicture));
+  MoveTo(growthPicture_, Scaled(panel::kGrowthPicture));
+  if (growthStage_ > 0) growthPicture_.SetBitmap(bitmaps.GrowthStage(growthStage_));
+  struct Field {
+    win::CMultiColorStatic& field;
+    RECT& place;
+    const panel::Rect& rect;
+  };
+  for (const Field& f : {
+           Field{powerSaving_, powerSavingRect_, panel::kPowerSaving},
+           Field{reduceCo2_, reduceCo2Rect_, panel::kReduceCo2},
+           Field{accPowerSaving_, accPowerSavingRect_, panel::kAccPowerSaving},
+           Field{accReduceCo2_, accReduceCo2Rect_, panel::kAccReduceCo2},
+       }) {
+    f.place = ToRect(Scaled(f.rect));
+    MoveTo(f.field, Scaled(f.rect));
+    f.field.SetFont(L"Arial", panel::Scaled(kFigureHeight, dpi_), kFigureColour,
+                    win::kTextBold | win::kTextRight);
+  }
+  ScaleDriveListFont();
+  MoveTo(driveList_, Scaled(panel::kDriveList));
+}
+
+// The dialog manager made the panel's font for the DPI at creation; at another the list gets
+// that font scaled.
+void CPowerSavingDlg::ScaleDriveListFont() {
+  if (dpi_ == createdDpi_ && listFont_ == nullptr) return;
+  const auto dialogFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+  HFONT font = dialogFont;
+  if (dpi_ != createdDpi_) {
+    LOGFONTW face{};
+    ::GetObjectW(dialogFont, sizeof face, &face);
+    face.lfHeight = ::MulDiv(face.lfHeight, dpi_, createdDpi_);
+    font = ::CreateFontIndirectW(&face);
+  }
+  driveList_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (listFont_ != nullptr) ::DeleteObject(listFont_);
+  listFont_ = font != dialogFont ? font : nullptr;
+}
+
+// The panel moved to a monitor of another scale, or the scale changed: it is laid out anew
+// without drawing and then painted once, whole, at the place and size the system suggests.
+void CPowerSavingDlg::OnDpiChanged(int dpi, const RECT& suggested) {
+  SendMessage(WM_SETREDRAW, FALSE);
+  dpi_ = dpi;
+  TheProgram().bitmaps.Load(::GetModuleHandleW(nullptr), dpi_);
+  LayOut();
+  SetWindowPos(nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessage(WM_SETREDRAW, TRUE);
+  ::RedrawWindow(hwnd_, nullptr, nullptr,
+                 RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void CPowerSavingDlg::UpdateDisplay(std::int32_t, const LedgerEntry& entry) {
@@ -218,7 +274,6 @@ void CPowerSavingDlg::UpdateDisplay(std::int32_t, const LedgerEntry& entry) {
            Figure{accPowerSaving_, accPowerSavingRect_, entry.accumulated.wh},
            Figure{accReduceCo2_, accReduceCo2Rect_, entry.accumulated.co2},
        }) {
-    f.field.SetFont(L"Arial", 22, kFigureColour, win::kTextBold | win::kTextRight);
     // A figure that reads as before is left as it is on screen: repainting it would show the same
     // pixels, at the cost of the panel's picture and the text drawn again.
     const std::wstring text = FormatFigure(f.value);
@@ -308,6 +363,10 @@ INT_PTR CPowerSavingDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_DEVICECHANGE:
       OnDeviceChange(wparam, lparam);
       SetMessageResult(TRUE);
+      return TRUE;
+    case WM_DPICHANGED:
+      OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      SetMessageResult(0);
       return TRUE;
   }
   if (trayIcon_.OnTaskbarCreated(msg)) return TRUE;

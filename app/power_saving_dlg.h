@@ -13,6 +13,7 @@
 #include "presentation/win32/controls.h"
 #include "presentation/win32/dialog_sk.h"
 #include "presentation/win32/multi_color_static.h"
+#include "res/panel_layout.h"
 
 namespace fennow {
 
@@ -24,6 +25,8 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   // Writes the four figures and sets the growth stage of entry, then repaints just their places.
   void UpdateDisplay(std::int32_t modelCode, const LedgerEntry& entry) override;
   void RunRefreshCycle();
+  // The icon shown in the notification area.
+  const TrayIcon& Tray() const { return trayIcon_; }
 
  protected:
   void DoDataExchange() override;
@@ -42,13 +45,18 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   void OnDeviceChange(WPARAM event, LPARAM data);
   void OnMinimize();
   void OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);
+  void OnDpiChanged(int dpi, const RECT& suggested);
 
   void AppendAboutToSystemMenu();
   void PlaceWindow();
   void ReadSettings();
-  void ShowBackground();
+  void LoadPictureFiles();
   void SetUpButtons();
-  void SetUpPicturesAndFields();
+  void SetUpFields();
+  // Everything that depends on the DPI: the pictures, the controls' places and the fonts.
+  void LayOut();
+  void ScaleDriveListFont();
+  panel::Rect Scaled(const panel::Rect& r) const { return panel::Scaled(r, dpi_); }
   void StartRefreshTimer();
   // Whether the picture changed.
   bool SetGrowthPicture(const AccumulationRecord& record);
@@ -68,6 +76,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   win::CBackdrop background_;
 
   HICON icon_;
+  HICON trayImage_ = nullptr;  // the icon at the notification area's size
   TrayIcon trayIcon_;
   COLORREF transparencyKey_;
   std::wstring installDirectory_;
@@ -76,6 +85,10 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   // Pictures loaded from files beside the program; the built-in ones belong to the bitmap set.
   HBITMAP skinFile_ = nullptr;
   HBITMAP logoFile_ = nullptr;
+
+  int dpi_ = panel::kBaseDpi;
+  int createdDpi_ = panel::kBaseDpi;  // the dialog manager made the panel's font for it
+  HFONT listFont_ = nullptr;          // the drive list's at another DPI
 
   // Repaint rectangles, in client pixels.
   RECT powerSavingRect_{};

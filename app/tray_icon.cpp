@@ -29,6 +29,18 @@ void CopyCut(wchar_t (&field)[N], std::wstring_view text) {
 
 }  // namespace
 
+HICON LoadTrayIcon(HINSTANCE module, int dpi) {
+  // From Windows 10 on; before it the program is aware of the system's DPI only, the one it asks
+  // for, and the plain metric is already scaled to it.
+  using MetricForDpi = int(WINAPI*)(int, UINT);
+  static const auto metricForDpi = reinterpret_cast<MetricForDpi>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"user32"), "GetSystemMetricsForDpi")));
+  const int size = metricForDpi != nullptr ? metricForDpi(SM_CXSMICON, static_cast<UINT>(dpi))
+                                           : ::GetSystemMetrics(SM_CXSMICON);
+  return static_cast<HICON>(
+      ::LoadImageW(module, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, size, size, 0));
+}
+
 TrayIcon::TrayIcon(ShellNotify notify)
     : notify_(notify), taskbarCreated_(::RegisterWindowMessageW(L"TaskbarCreated")) {}
 

@@ -10,6 +10,10 @@
 
 namespace fennow {
 
+// The program icon at the size of the notification area's icons at dpi: 16 pixels at 96 DPI, 20,
+// 24 and 32 at 125, 150 and 200 %, each drawn for its size. The caller's to destroy.
+HICON LoadTrayIcon(HINSTANCE module, int dpi);
+
 class TrayIcon {
  public:
   static constexpr UINT kIconId = 1;

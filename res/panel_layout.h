@@ -1,7 +1,8 @@
 #pragma once
 // The panel's pixel layout and the slots of its bitmap set: the one table the window, its tests
 // and res/art/draw.py go by (draw.py reads the Rect and int lines of this file). Rectangles are
-// in the panel's client pixels, right and bottom exclusive.
+// in the panel's client pixels at 96 DPI, right and bottom exclusive; at another DPI every edge
+// scales (Scaled), so that neighbours stay neighbours.
 
 namespace fennow::panel {
 
@@ -10,6 +11,14 @@ struct Rect {
   constexpr int width() const { return right - left; }
   constexpr int height() const { return bottom - top; }
 };
+
+inline constexpr int kBaseDpi = 96;
+
+// A length or coordinate of the table at dpi, rounded to the nearest pixel (halves up).
+constexpr int Scaled(int value, int dpi) { return (value * dpi + kBaseDpi / 2) / kBaseDpi; }
+constexpr Rect Scaled(const Rect& r, int dpi) {
+  return {Scaled(r.left, dpi), Scaled(r.top, dpi), Scaled(r.right, dpi), Scaled(r.bottom, dpi)};
+}
 
 // clang-format off
 inline constexpr Rect kBackground      {  0,   0, 256, 432};  // one row more than the window
@@ -25,7 +34,8 @@ inline constexpr Rect kAccPowerSaving  { 47, 332, 170, 358};
 inline constexpr Rect kAccReduceCo2    { 47, 389, 170, 415};
 
 // The window's place on the screen: its left edge this far left of the screen's right edge, its
-// top this far above the screen's middle (neither beyond the screen's top left corner).
+// top this far above the screen's middle (neither beyond the screen's top left corner), both
+// scaled as the rectangles are.
 inline constexpr int kFromScreenRight = 300;
 inline constexpr int kAboveScreenMiddle = 181;
 
@@ -40,5 +50,9 @@ inline constexpr int kMinimizeHotSlot = 14;
 inline constexpr int kCloseHotSlot = 15;
 inline constexpr int kSlots = 16;
 // clang-format on
+
+// The DPI of each set of pictures that res/art/draw.py draws, smallest first; a DPI between two is
+// served by the larger set, scaled down.
+inline constexpr int kPictureDpis[] = {96, 144, 192};
 
 }  // namespace fennow::panel

@@ -7,6 +7,12 @@
 #define IDR_MAINFRAME 128
 #define IDR_TRAY_MENU 153
 
+// The panel's pictures: a picture's PNG (RCDATA) of the set for a DPI of panel::kPictureDpis is
+// its id below plus the set's.
+#define IDB_SET_96 2000
+#define IDB_SET_144 3000
+#define IDB_SET_192 4000
+
 #define IDB_BACKGROUND 154
 #define IDB_STAGE1 155
 #define IDB_STAGE2 156

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <set>
@@ -8,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "presentation/win32/picture.h"
+#include "res/panel_layout.h"
 #include "res/resource.h"
 
 namespace fennow {
@@ -21,46 +24,22 @@ constexpr std::uint32_t kButtonTransparent = Rgb(255, 0, 255);
 
 HINSTANCE Module() { return GetModuleHandleW(nullptr); }
 
-// A bitmap resource loaded as the program loads it, with its pixels read back as 0x00RRGGBB.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;  // top row first
-
-  std::uint32_t At(int x, int y) const { return pixels[y * width + x]; }
+// The panel's pictures of the set for a DPI, decoded as the program decodes them.
+struct PictureSet {
+  int dpi;
+  int base;  // resource id of a picture: its bitmap id plus this
 };
+constexpr PictureSet kSets[] = {{96, IDB_SET_96}, {144, IDB_SET_144}, {192, IDB_SET_192}};
 
-Picture LoadPicture(int id) {
-  Picture picture;
-  HBITMAP bitmap = static_cast<HBITMAP>(
-      LoadImageW(Module(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  if (bitmap == nullptr) return picture;
-  BITMAP info{};
-  if (GetObjectW(bitmap, sizeof info, &info) == sizeof info) {
-    picture.width = info.bmWidth;
-    picture.height = info.bmHeight;
-    picture.pixels.resize(static_cast<size_t>(info.bmWidth) * info.bmHeight);
-    BITMAPINFO request{};
-    request.bmiHeader.biSize = sizeof request.bmiHeader;
-    request.bmiHeader.biWidth = info.bmWidth;
-    request.bmiHeader.biHeight = -info.bmHeight;
-    request.bmiHeader.biPlanes = 1;
-    request.bmiHeader.biBitCount = 32;
-    request.bmiHeader.biCompression = BI_RGB;
-    HDC dc = CreateCompatibleDC(nullptr);
-    const int rows =
-        GetDIBits(dc, bitmap, 0, info.bmHeight, picture.pixels.data(), &request, DIB_RGB_COLORS);
-    DeleteDC(dc);
-    if (rows != info.bmHeight) picture.pixels.clear();
-    for (std::uint32_t& p : picture.pixels) p &= 0xFFFFFF;
-  }
-  DeleteObject(bitmap);
-  return picture;
+Picture LoadPicture(int id, const PictureSet& set) {
+  return win::LoadPngResource(Module(), set.base + id);
 }
+
+int Scaled(int value, const PictureSet& set) { return panel::Scaled(value, set.dpi); }
 
 struct BitmapCase {
   int id;
-  int width;
+  int width;  // at 96 DPI
   int height;
   int x_on_panel;  // where the program lays the picture on the card; -1 when it is the card
   int y_on_panel;
@@ -77,63 +56,80 @@ constexpr BitmapCase kBitmaps[] = {
     {IDB_MINIMIZE_HOT, 16, 16, 194, 14}, {IDB_CLOSE_HOT, 16, 16, 215, 14},
 };
 
+// Each picture at a DPI has the size of its place on the panel scaled edge by edge, as the
+// program scales the place.
 TEST(Bitmaps, EachLoadsWithItsSizeAndNoButtonTransparentPixel) {
-  std::set<std::vector<std::uint32_t>> distinct;
-  for (const BitmapCase& c : kBitmaps) {
-    SCOPED_TRACE(c.id);
-    const Picture picture = LoadPicture(c.id);
-    EXPECT_EQ(picture.width, c.width);
-    EXPECT_EQ(picture.height, c.height);
-    ASSERT_FALSE(picture.pixels.empty());
-    for (std::uint32_t p : picture.pixels) ASSERT_NE(p, kButtonTransparent);
-    distinct.insert(picture.pixels);
+  for (const PictureSet& set : kSets) {
+    std::set<std::vector<std::uint32_t>> distinct;
+    for (const BitmapCase& c : kBitmaps) {
+      SCOPED_TRACE(testing::Message() << c.id << " at " << set.dpi << " DPI");
+      const Picture picture = LoadPicture(c.id, set);
+      const int x = std::max(c.x_on_panel, 0);
+      const int y = std::max(c.y_on_panel, 0);
+      EXPECT_EQ(picture.width, Scaled(x + c.width, set) - Scaled(x, set));
+      EXPECT_EQ(picture.height, Scaled(y + c.height, set) - Scaled(y, set));
+      ASSERT_FALSE(picture.pixels.empty());
+      for (std::uint32_t p : picture.pixels) ASSERT_NE(p, kButtonTransparent);
+      distinct.insert(picture.pixels);
+    }
+    EXPECT_EQ(distinct.size(), std::size(kBitmaps)) << "two ids show the same picture";
   }
-  EXPECT_EQ(distinct.size(), std::size(kBitmaps)) << "two ids show the same picture";
 }
 
 // The pictures laid on the card must meet it seamlessly: their corners are card green, and so is
 // the card under them, because the buttons copy the card as their background.
 TEST(Bitmaps, PicturesOnTheCardHaveTheCardAsGround) {
-  const Picture panel = LoadPicture(IDB_BACKGROUND);
-  ASSERT_EQ(panel.pixels.size(), 256u * 432u);
-  for (const BitmapCase& c : kBitmaps) {
-    if (c.x_on_panel < 0) continue;
-    SCOPED_TRACE(c.id);
-    const Picture picture = LoadPicture(c.id);
-    ASSERT_FALSE(picture.pixels.empty());
-    for (int x : {0, c.width - 1}) {
-      for (int y : {0, c.height - 1}) {
-        EXPECT_EQ(picture.At(x, y), kCardGreen) << x << "," << y;
-        EXPECT_EQ(panel.At(c.x_on_panel + x, c.y_on_panel + y), kCardGreen) << x << "," << y;
+  for (const PictureSet& set : kSets) {
+    const Picture panel = LoadPicture(IDB_BACKGROUND, set);
+    ASSERT_EQ(panel.width, Scaled(256, set));
+    for (const BitmapCase& c : kBitmaps) {
+      if (c.x_on_panel < 0) continue;
+      SCOPED_TRACE(testing::Message() << c.id << " at " << set.dpi << " DPI");
+      const Picture picture = LoadPicture(c.id, set);
+      ASSERT_FALSE(picture.pixels.empty());
+      const int left = Scaled(c.x_on_panel, set);
+      const int top = Scaled(c.y_on_panel, set);
+      for (int x : {0, picture.width - 1}) {
+        for (int y : {0, picture.height - 1}) {
+          EXPECT_EQ(picture.At(x, y), kCardGreen) << x << "," << y;
+          EXPECT_EQ(panel.At(left + x, top + y), kCardGreen) << x << "," << y;
+        }
       }
     }
   }
 }
 
 TEST(Background, KeyColourIsExactlyTheSurroundOfTheCard) {
-  const Picture panel = LoadPicture(IDB_BACKGROUND);
-  ASSERT_EQ(panel.pixels.size(), 256u * 432u);
-  for (auto [x, y] : {std::pair{0, 0}, {255, 0}, {0, 430}, {255, 430}})
-    EXPECT_EQ(panel.At(x, y), kKey) << x << "," << y;
-  for (auto [x, y] : {std::pair{128, 4}, {240, 200}, {30, 275}, {128, 425}})
-    EXPECT_EQ(panel.At(x, y), kCardGreen) << x << "," << y;
-  // The window shows rows 0 to 430. In each, the key may only run in from the two edges: a key
-  // pixel inside the card would be a hole, a blended edge pixel a grey fringe.
-  for (int y = 0; y < 431; ++y) {
-    int left = 0;
-    while (left < panel.width && panel.At(left, y) == kKey) ++left;
-    int right = panel.width;
-    while (right > left && panel.At(right - 1, y) == kKey) --right;
-    for (int x = left; x < right; ++x) ASSERT_NE(panel.At(x, y), kKey) << x << "," << y;
-    if (left < right) {
-      const std::uint32_t edge[] = {panel.At(left, y), panel.At(right - 1, y)};
-      for (std::uint32_t p : edge) EXPECT_EQ(p, Rgb(255, 255, 255)) << "rim of row " << y;
+  for (const PictureSet& set : kSets) {
+    SCOPED_TRACE(testing::Message() << set.dpi << " DPI");
+    const Picture panel = LoadPicture(IDB_BACKGROUND, set);
+    const int width = Scaled(256, set);
+    const int window = Scaled(431, set);  // the rows the window shows
+    ASSERT_EQ(panel.width, width);
+    ASSERT_EQ(panel.height, Scaled(432, set));
+    for (auto [x, y] : {std::pair{0, 0}, {width - 1, 0}, {0, window - 1}, {width - 1, window - 1}})
+      EXPECT_EQ(panel.At(x, y), kKey) << x << "," << y;
+    for (auto [x, y] : {std::pair{128, 4}, {240, 200}, {30, 275}, {128, 425}})
+      EXPECT_EQ(panel.At(Scaled(x, set), Scaled(y, set)), kCardGreen) << x << "," << y;
+    // In each row the key may only run in from the two edges: a key pixel inside the card would
+    // be a hole, a blended edge pixel a grey fringe.
+    for (int y = 0; y < window; ++y) {
+      int left = 0;
+      while (left < panel.width && panel.At(left, y) == kKey) ++left;
+      int right = panel.width;
+      while (right > left && panel.At(right - 1, y) == kKey) --right;
+      for (int x = left; x < right; ++x) ASSERT_NE(panel.At(x, y), kKey) << x << "," << y;
+      if (left < right) {
+        const std::uint32_t edge[] = {panel.At(left, y), panel.At(right - 1, y)};
+        for (std::uint32_t p : edge) EXPECT_EQ(p, Rgb(255, 255, 255)) << "rim of row " << y;
+      }
     }
+    for (int x = 0; x < panel.width; ++x) ASSERT_NE(panel.At(x, panel.height - 1), kKey) << x;
   }
-  for (int x = 0; x < panel.width; ++x) ASSERT_NE(panel.At(x, 431), kKey) << x;
 }
 
-TEST(Icon, HoldsSixteenThirtyTwoAndFortyEightPixelImages) {
+// The notification area's sizes at 100 to 200 %, the window's and the about box's at 200 %.
+TEST(Icon, HoldsAnImageForEachSizeItIsShownAt) {
   HRSRC group = FindResourceW(Module(), MAKEINTRESOURCEW(IDR_MAINFRAME), RT_GROUP_ICON);
   ASSERT_NE(group, nullptr);
   const auto* dir = static_cast<const BYTE*>(LockResource(LoadResource(Module(), group)));
@@ -145,9 +141,9 @@ TEST(Icon, HoldsSixteenThirtyTwoAndFortyEightPixelImages) {
     EXPECT_EQ(entry[0], entry[1]);
     sizes.insert(entry[0]);
   }
-  EXPECT_EQ(sizes, (std::set<int>{16, 32, 48}));
+  EXPECT_EQ(sizes, (std::set<int>{16, 20, 24, 32, 48, 64}));
 
-  for (int size : {16, 32, 48}) {
+  for (int size : sizes) {
     SCOPED_TRACE(size);
     HICON icon = static_cast<HICON>(
         LoadImageW(Module(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, size, size, 0));
@@ -338,14 +334,9 @@ TEST(Dialogs, PanelTemplateCreatesItsTenControls) {
   const DialogTemplate panel = ReadDialogTemplate(IDD_FENNOW_DIALOG);
   ASSERT_NE(panel.Find(IDC_DRIVE_LIST), nullptr);
   EXPECT_TRUE(panel.Find(IDC_DRIVE_LIST)->style & WS_VSCROLL);
-  // The two picture statics show the background and the first tree stage.
-  for (auto [id, width] : {std::pair{IDC_BACKGROUND, 256}, {IDC_GROWTH_PICTURE, 92}}) {
-    HANDLE image =
-        reinterpret_cast<HANDLE>(SendDlgItemMessageW(dialog, id, STM_GETIMAGE, IMAGE_BITMAP, 0));
-    BITMAP info{};
-    ASSERT_NE(image, nullptr) << id;
-    ASSERT_EQ(GetObjectW(image, sizeof info, &info), static_cast<int>(sizeof info));
-    EXPECT_EQ(info.bmWidth, width) << id;
+  // The two picture statics start empty: the program gives them the pictures of its DPI.
+  for (int id : {IDC_BACKGROUND, IDC_GROWTH_PICTURE}) {
+    EXPECT_EQ(SendDlgItemMessageW(dialog, id, STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << id;
   }
   // Binding order is the template's, background last: it lies under every other control.
   EXPECT_EQ(GetWindow(GetDlgItem(dialog, IDC_BACKGROUND), GW_HWNDNEXT), nullptr);

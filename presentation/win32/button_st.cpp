@@ -126,6 +126,11 @@ LRESULT CButtonST::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
       hover_ = false;
       InvalidateRect(nullptr, false);
       break;
+    case WM_SIZE:
+      // The parent's pixels were taken for the old size and place.
+      if (background_ != nullptr) ::DeleteObject(background_);
+      background_ = nullptr;
+      break;
     case WM_LBUTTONDBLCLK:
       // An owner-drawn button reports a double click apart; here it is a second press.
       return Default(WM_LBUTTONDOWN, wparam, lparam);

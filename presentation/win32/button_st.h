@@ -53,7 +53,7 @@ class CButtonST : public CSubclassWindow {
   bool border_ = true;
   bool transparent_ = false;
   bool greyedWhenDisabled_ = true;
-  HBITMAP background_ = nullptr;  // the parent's pixels, taken at the first paint
+  HBITMAP background_ = nullptr;  // the parent's pixels, taken at the first paint at this size
   HWND tooltip_ = nullptr;
 };
 

@@ -95,6 +95,12 @@ class CSubclassWindow : public CWindow {
   void Unsubclass();
 };
 
+// The system's DPI: that of the primary monitor, where the notification area is.
+int SystemDpi();
+// The DPI a window is shown at: its monitor's on a Windows that scales per monitor, else the
+// system's.
+int DpiOf(HWND window);
+
 // The program's main window: the default owner of dialogs constructed without a parent.
 HWND MainWindow();
 void SetMainWindow(HWND hwnd);

@@ -4,12 +4,16 @@
 Run by hand after changing the artwork (needs Pillow: apt-get install python3-pil), then commit the
 regenerated files; the build only embeds them:
 
-    res/art/draw.py                 # writes the .bmp and .ico files
+    res/art/draw.py                 # writes the .bmp, .png and .ico files
     res/art/draw.py --preview DIR   # also writes enlarged PNG copies and a mock-up of the panel
 
-Shapes are drawn four times larger and scaled down for smooth edges; text is drawn at its final size
-so that FreeType's hinting keeps small letters crisp. The card's outline against the transparency
-key is hard-edged: a blended edge pixel would show as a grey fringe around the panel.
+Every picture is drawn for each DPI of the layout's kPictureDpis (100 %, 150 % and 200 %), not
+stretched, as NAME@DPI.png, which the program embeds (PNG keeps it under its size budget); the set
+at 100 % also as NAME.bmp, which the setup's scripts read. A picture's size at a scale is that of its panel rectangle scaled edge by
+edge, as the program scales the rectangle. Shapes are drawn four times larger and scaled down for
+smooth edges; text is drawn at its final size so that FreeType's hinting keeps small letters
+crisp. The card's outline against the transparency key is hard-edged: a blended edge pixel would
+show as a grey fringe around the panel.
 """
 
 import argparse
@@ -37,15 +41,30 @@ def read_layout(path):
 
 
 LAYOUT = read_layout(RES / "panel_layout.h")
+SCALES = tuple(int(v) for v in re.search(r"kPictureDpis\[\] = \{([\d, ]+)\}",
+                                         (RES / "panel_layout.h").read_text()).group(1).split(","))
+
+
+BASE_DPI = 96
+DPI = BASE_DPI  # the set being drawn
+
+
+def px(v):
+    """A panel coordinate in pixels of the set being drawn, rounded as the program rounds it."""
+    return (v * DPI + BASE_DPI // 2) // BASE_DPI
 
 
 def size(name):
     left, top, right, bottom = LAYOUT[name]
-    return right - left, bottom - top
+    return px(right) - px(left), px(bottom) - px(top)
 
 
 def at(name):
     return LAYOUT[name][:2]
+
+
+def scale():
+    return DPI / BASE_DPI
 
 KEY = (201, 202, 202)  # transparency key of the panel window
 CARD = (171, 200, 55)  # card green; the ground of every picture laid on the card
@@ -67,7 +86,7 @@ WORDMARK = FONT_DIR / "dejavu/DejaVuSans-Bold.ttf"
 
 
 def font(path, size):
-    return ImageFont.truetype(str(path), size)
+    return ImageFont.truetype(str(path), px(size))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -75,16 +94,17 @@ def font(path, size):
 
 
 class Canvas:
-    """A supersampled RGB drawing surface; coordinates are given in final pixels."""
+    """A supersampled RGB drawing surface of width x height final pixels; coordinates are given
+    in pixels at 100 %."""
 
     def __init__(self, width, height, ground):
         self.width, self.height = width, height
+        self.k = SS * scale()
         self.image = Image.new("RGB", (width * SS, height * SS), ground)
         self.draw = ImageDraw.Draw(self.image)
 
-    @staticmethod
-    def _box(box):
-        return [round(v * SS) for v in box]
+    def _box(self, box):
+        return [round(v * self.k) for v in box]
 
     def ellipse(self, box, fill):
         self.draw.ellipse(self._box(box), fill=fill)
@@ -93,14 +113,14 @@ class Canvas:
         self.ellipse((cx - r, cy - r, cx + r, cy + r), fill)
 
     def rounded(self, box, radius, fill):
-        self.draw.rounded_rectangle(self._box(box), radius=radius * SS, fill=fill)
+        self.draw.rounded_rectangle(self._box(box), radius=radius * self.k, fill=fill)
 
     def polygon(self, points, fill):
-        self.draw.polygon([(x * SS, y * SS) for x, y in points], fill=fill)
+        self.draw.polygon([(x * self.k, y * self.k) for x, y in points], fill=fill)
 
     def line(self, points, fill, width):
-        self.draw.line([(x * SS, y * SS) for x, y in points], fill=fill, width=round(width * SS),
-                       joint="curve")
+        self.draw.line([(x * self.k, y * self.k) for x, y in points], fill=fill,
+                       width=round(width * self.k), joint="curve")
 
     def result(self):
         return self.image.resize((self.width, self.height), Image.BOX)
@@ -108,15 +128,15 @@ class Canvas:
 
 def text(image, xy, parts, fill, right=False):
     """Draws a run of (string, font, baseline shift) parts on the baseline at xy, starting there or
-    (right) ending there; returns the end x."""
+    (right) ending there; returns the end x. xy and the end are in pixels at 100 %."""
     draw = ImageDraw.Draw(image)
-    x, y = xy
+    x, y = (v * scale() for v in xy)
     if right:
         x -= sum(draw.textlength(s, font=f) for s, f, _ in parts)
     for s, f, shift in parts:
-        draw.text((x, y + shift), s, font=f, fill=fill, anchor="ls")
+        draw.text((x, y + shift * scale()), s, font=f, fill=fill, anchor="ls")
         x += draw.textlength(s, font=f)
-    return x
+    return x / scale()
 
 
 def co2(label_font, small_font, before="", after=""):
@@ -134,7 +154,6 @@ def co2(label_font, small_font, before="", after=""):
 # Growth stages: a tree on the card above a mound of soil. The background carries the same mound
 # at the growth picture's place, so the panel shows bare soil while the picture is hidden.
 
-STAGE_W, STAGE_H = size("GrowthPicture")
 GROUND_Y = 66  # top of the soil at the trunk
 SOIL = (126, 88, 50)
 SOIL_DARK = (98, 66, 36)
@@ -254,7 +273,7 @@ def sapling(c, height, twigs, seed):
 
 
 def stage(n):
-    c = Canvas(STAGE_W, STAGE_H, CARD)
+    c = Canvas(*size("GrowthPicture"), CARD)
     draw_soil(c)
     x = 46
     if n == 1:  # seedling with two small leaves
@@ -303,12 +322,11 @@ def stage(n):
 # ---------------------------------------------------------------------------------------------
 # Round buttons (16 x 16 on the card)
 
-BUTTON_W, BUTTON_H = size("MinimizeButton")
-assert (BUTTON_W, BUTTON_H) == size("CloseButton") == (16, 16), "the buttons are drawn for 16 x 16"
+assert size("MinimizeButton") == size("CloseButton") == (16, 16), "the buttons are drawn for 16 x 16"
 
 
 def round_button(face, rim, shine, mark, symbol):
-    c = Canvas(BUTTON_W, BUTTON_H, CARD)
+    c = Canvas(*size("MinimizeButton"), CARD)
     c.circle(8, 8, 7.6, rim)
     c.circle(8, 8, 6.6, face)
     c.ellipse((3.2, 2.2, 12.8, 8.4), shine)
@@ -336,20 +354,20 @@ def close_button(hot):
 # ---------------------------------------------------------------------------------------------
 # Logo (131 x 69 on the card): word mark above four lines about CO2.
 
-LOGO_W, LOGO_H = size("Logo")
 LOGO_INK = (30, 52, 10)
 LOGO_RED = (176, 28, 24)
 
 
 def logo():
-    image = Image.new("RGB", (LOGO_W, LOGO_H), CARD)
+    image = Image.new("RGB", size("Logo"), CARD)
     mark = font(WORDMARK, 15)
     name = font(SANS_BOLD, 17)
     small = font(SANS, 10)
     tiny = font(SANS, 8)
     end = text(image, (2, 17), [("KIVO", mark, 0)], LOGO_RED)
     draw = ImageDraw.Draw(image)
-    draw.line([(end + 4, 4), (end + 4, 18)], fill=LOGO_INK, width=1)
+    k = scale()
+    draw.line([((end + 4) * k, 4 * k), ((end + 4) * k, 18 * k)], fill=LOGO_INK, width=px(1))
     text(image, (end + 9, 17), [("Fennow", name, 0)], LOGO_INK)
     y = 31
     lines = [
@@ -367,11 +385,9 @@ def logo():
 # ---------------------------------------------------------------------------------------------
 # Background (256 x 432): the whole card, its headings, labels, units and figure strokes.
 
-PANEL_W, PANEL_H = size("Background")
 CARD_BOX = (1, 1, 254, 429)  # inclusive pixel bounds
 CARD_RADIUS = 16
 RIM_WIDTH = 3
-GROWTH_AT = at("GrowthPicture")
 # figure fields (left, top, right, bottom): the program draws right-aligned blue numbers in them
 FIELDS = {
     "PowerSaving": LAYOUT["PowerSaving"],
@@ -384,16 +400,18 @@ FIGURE_BASELINE = 18  # Arial at cell height 22 puts its baseline 18 pixels belo
 
 def card_mask():
     """The card's pixels: a pixel belongs to it when its centre lies inside the rounded box."""
-    left, top, right, bottom = CARD_BOX
-    r = CARD_RADIUS
-    mask = Image.new("1", (PANEL_W, PANEL_H), 0)
-    px = mask.load()
-    for y in range(top, bottom + 1):
-        for x in range(left, right + 1):
-            cx = min(max(x + 0.5, left + r), right + 1 - r)
-            cy = min(max(y + 0.5, top + r), bottom + 1 - r)
+    k = scale()
+    left, top, right, bottom = (v * k for v in CARD_BOX)
+    r = CARD_RADIUS * k
+    one = k  # the box's pixel bounds are inclusive
+    mask = Image.new("1", size("Background"), 0)
+    pixels = mask.load()
+    for y in range(math.floor(top), math.ceil(bottom + one)):
+        for x in range(math.floor(left), math.ceil(right + one)):
+            cx = min(max(x + 0.5, left + r), right + one - r)
+            cy = min(max(y + 0.5, top + r), bottom + one - r)
             if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r:
-                px[x, y] = 1
+                pixels[x, y] = 1
     return mask
 
 
@@ -409,20 +427,24 @@ def heading(image, y, title, icon):
     text(image, (36, y + 15), [(title, font(SANS_BOLD, 13), 0)], HEADING_INK)
 
 
+def paste_icon(image, c, cx, cy):
+    image.paste(c.result(), (px(cx - 8), px(cy - 8)))
+
+
 def drive_icon(image, cx, cy):
-    c = Canvas(16, 16, HEADING_BAND)
+    c = Canvas(px(16), px(16), HEADING_BAND)
     c.circle(8, 8, 6.5, (255, 255, 255))
     c.circle(8, 8, 2.2, HEADING_BAND)
     c.circle(8, 8, 1.0, (255, 255, 255))
-    image.paste(c.result(), (cx - 8, cy - 8))
+    paste_icon(image, c, cx, cy)
 
 
 def sum_icon(image, cx, cy):
-    c = Canvas(16, 16, HEADING_BAND)
+    c = Canvas(px(16), px(16), HEADING_BAND)
     for i, h in enumerate((4, 7, 10)):
         x = 3.2 + i * 3.6
         c.rounded((x, 13 - h, x + 2.6, 13), 0.8, (255, 255, 255))
-    image.paste(c.result(), (cx - 8, cy - 8))
+    paste_icon(image, c, cx, cy)
 
 
 def badge(c, cx, cy, symbol):
@@ -445,11 +467,13 @@ def field_stroke(c, box):
 def background():
     mask = card_mask()
     # the supersampled card: rim everywhere, so the outer edge blends white into white only
-    c = Canvas(PANEL_W, PANEL_H, RIM)
+    width, height = size("Background")
+    c = Canvas(width, height, RIM)
     left, top, right, bottom = CARD_BOX
     w = RIM_WIDTH
     c.rounded((left + w, top + w, right + 1 - w, bottom + 1 - w), CARD_RADIUS - w, CARD)
-    draw_soil(c, *GROWTH_AT)
+    # at the growth picture's rounded place, so that its soil meets the picture's own exactly
+    draw_soil(c, *(px(v) / scale() for v in at("GrowthPicture")))
     for box in FIELDS.values():
         field_stroke(c, box)
     for y, _ in HEADINGS:
@@ -480,14 +504,17 @@ def background():
         text(image, (fr + 7, ft + FIGURE_BASELINE), [(units[name], unit, 0)], INK)
 
     # surround and the line below the window
-    keyed = Image.new("RGB", (PANEL_W, PANEL_H), KEY)
+    keyed = Image.new("RGB", (width, height), KEY)
     keyed.paste(image, (0, 0), mask)
-    ImageDraw.Draw(keyed).line([(0, PANEL_H - 1), (PANEL_W - 1, PANEL_H - 1)], fill=BOTTOM_LINE)
+    ImageDraw.Draw(keyed).line([(0, height - 1), (width - 1, height - 1)], fill=BOTTOM_LINE)
     return keyed, mask
 
 
 # ---------------------------------------------------------------------------------------------
-# Program icon: a green disc with a white leaf; 16, 32 and 48 pixels, 32-bit with alpha.
+# Program icon: a green disc with a white leaf, 32-bit with alpha: the notification area's sizes
+# at 100 %, 125 %, 150 % and 200 % (16, 20, 24, 32), the window's 48 and the about box's 64 at 200 %.
+
+ICON_SIZES = (16, 20, 24, 32, 48, 64)
 
 
 def icon_image(size):
@@ -567,9 +594,10 @@ def preview(outdir, pictures, panel):
             outdir / f"{name}.png")
     panel.resize((panel.width * 2, panel.height * 2), Image.NEAREST).save(outdir / "panel-x2.png")
     panel.save(outdir / "panel.png")
-    strip = Image.new("RGB", (STAGE_W * 5 + 24, STAGE_H * 2 + 6), (255, 255, 255))
+    stage_w, stage_h = size("GrowthPicture")
+    strip = Image.new("RGB", (stage_w * 5 + 24, stage_h * 2 + 6), (255, 255, 255))
     for i in range(10):
-        at = ((i % 5) * (STAGE_W + 6), (i // 5) * (STAGE_H + 6))
+        at = ((i % 5) * (stage_w + 6), (i // 5) * (stage_h + 6))
         strip.paste(pictures[f"stage{i + 1:02d}"], at)
     strip.resize((strip.width * 2, strip.height * 2), Image.NEAREST).save(outdir / "stages-x2.png")
 
@@ -578,7 +606,7 @@ def mock_panel(pictures, figures):
     """The panel as the program composes it, with sample figures, for judging the artwork."""
     panel = pictures["background"].copy()
     panel.paste(pictures["logo"], at("Logo"))
-    panel.paste(pictures["stage07"], GROWTH_AT)
+    panel.paste(pictures["stage07"], at("GrowthPicture"))
     panel.paste(pictures["minimize"], at("MinimizeButton"))
     panel.paste(pictures["close"], at("CloseButton"))
     d = ImageDraw.Draw(panel)
@@ -594,11 +622,10 @@ def mock_panel(pictures, figures):
     return panel.crop(LAYOUT["Window"])
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--preview", type=Path, help="also write PNG previews into this folder")
-    args = parser.parse_args()
-
+def pictures_at(dpi):
+    """Every picture of the panel drawn for dpi, by name, checked against the transparency key."""
+    global DPI
+    DPI = dpi
     pictures = {}
     pictures["background"], mask = background()
     for n in range(1, 11):
@@ -610,18 +637,31 @@ def main():
     pictures["logo"] = logo()
 
     for name, image in pictures.items():
-        check_colours(name, image, allow_key=name == "background")
+        check_colours(f"{name} at {dpi} DPI", image, allow_key=name == "background")
     bg = pictures["background"].load()
     inside = mask.load()
-    for y in range(PANEL_H - 1):
-        for x in range(PANEL_W):
+    width, height = size("Background")
+    for y in range(height - 1):
+        for x in range(width):
             if (bg[x, y] == KEY) != (not inside[x, y]):
-                raise SystemExit(f"background: key colour must be exactly the surround ({x}, {y})")
+                raise SystemExit(f"background at {dpi} DPI: key colour must be exactly the surround"
+                                 f" ({x}, {y})")
+    return pictures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--preview", type=Path, help="also write PNG previews into this folder")
+    args = parser.parse_args()
 
     OUT.mkdir(exist_ok=True)
-    for name, image in pictures.items():
-        image.save(OUT / f"{name}.bmp")
-    icons = [icon_image(s) for s in (16, 32, 48)]
+    for dpi in reversed(SCALES):  # the set at 100 % last, for the preview
+        pictures = pictures_at(dpi)
+        for name, image in pictures.items():
+            image.save(OUT / f"{name}@{dpi}.png", optimize=True)
+            if dpi == BASE_DPI:
+                image.save(OUT / f"{name}.bmp")
+    icons = [icon_image(s) for s in ICON_SIZES]
     write_ico(RES / "fennow.ico", icons)
 
     if args.preview:

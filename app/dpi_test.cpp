@@ -1,0 +1,316 @@
+// The panel at the display's DPI, in this test's own process: size, places, fonts, pictures drawn
+// for the scale, the tray icon's size, and a change of DPI while it runs. ctest runs it at 96 DPI;
+// app/dpi_test.sh runs it again in a Wine prefix of its own at 144 and 192 DPI.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/power_saving_dlg.h"
+#include "app/program.h"
+#include "presentation/win32/picture.h"
+#include "res/panel_layout.h"
+#include "res/resource.h"
+#include "testing/win32/desktop.h"
+
+namespace fennow {
+namespace {
+
+using test::Pump;
+
+constexpr char kDrive[] = "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090\n";
+constexpr COLORREF kBackdrop = RGB(40, 60, 200);
+
+// Today's panel at 96 DPI as the screen showed it before the panel scaled, over kBackdrop.
+Picture PanelAt96() {
+  std::string path = FENNOW_SOURCE_DIR "/app/panel_at_96_dpi.png";
+  std::ifstream file("Z:" + path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+  return win::DecodePng(bytes.data(), bytes.size());
+}
+
+// The art of the set drawn for dpi (one of panel::kPictureDpis).
+Picture Art(int resource, int dpi) {
+  const int base = dpi == 96 ? IDB_SET_96 : dpi == 144 ? IDB_SET_144 : IDB_SET_192;
+  return win::LoadPngResource(::GetModuleHandleW(nullptr), base + resource);
+}
+
+Picture ToPicture(const test::ScreenGrab& grab) {
+  Picture picture{grab.width(), grab.height(), {}};
+  for (int y = 0; y < grab.height(); ++y) {
+    for (int x = 0; x < grab.width(); ++x) {
+      const COLORREF c = grab.At(x, y);
+      picture.pixels.push_back(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
+    }
+  }
+  return picture;
+}
+
+// Writes the picture as a 24-bit BMP into the folder FENNOW_SCREENSHOTS names, if it names one.
+void SaveScreenshot(const Picture& picture, const std::string& name) {
+  const char* folder = std::getenv("FENNOW_SCREENSHOTS");
+  if (folder == nullptr) return;
+  const int stride = (picture.width * 3 + 3) & ~3;
+  BITMAPFILEHEADER file{0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+  BITMAPINFOHEADER info{sizeof info, picture.width, -picture.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(stride * picture.height);
+  std::ofstream out(std::string(folder) + "\\" + name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof file);
+  out.write(reinterpret_cast<const char*>(&info), sizeof info);
+  std::string row(static_cast<std::size_t>(stride), '\0');
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint32_t p = picture.At(x, y);
+      row[x * 3] = static_cast<char>(p);
+      row[x * 3 + 1] = static_cast<char>(p >> 8);
+      row[x * 3 + 2] = static_cast<char>(p >> 16);
+    }
+    out.write(row.data(), stride);
+  }
+}
+
+// A memory device context with a bitmap selected, for reading its pixels.
+struct Dc {
+  explicit Dc(HBITMAP bitmap)
+      : dc(::CreateCompatibleDC(nullptr)), old(::SelectObject(dc, bitmap)) {}
+  ~Dc() {
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+  }
+  HDC dc;
+  HGDIOBJ old;
+};
+
+class DpiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASSW backdropClass{};
+    backdropClass.lpfnWndProc = ::DefWindowProcW;
+    backdropClass.hInstance = ::GetModuleHandleW(nullptr);
+    backdropClass.hbrBackground = ::CreateSolidBrush(kBackdrop);
+    backdropClass.lpszClassName = L"FennowDpiBackdrop";
+    ::RegisterClassW(&backdropClass);
+  }
+  void SetUp() override {
+    TheProgram().ledger = SavingsLedger{};
+    TheProgram().current = CurrentDrive{};
+    ::SetCursorPos(10, 1070);
+    // Under the whole screen, so that the panel's keyed surround shows one known colour.
+    backdrop_ = ::CreateWindowExW(0, L"FennowDpiBackdrop", L"", WS_POPUP | WS_VISIBLE, 0, 0,
+                                  ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
+                                  nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    install_.Write(L"SimDrives.ini", kDrive);
+    ASSERT_TRUE(panel_.Create(nullptr));
+    Pump(300);
+  }
+  void TearDown() override {
+    if (panel_.IsWindow()) {
+      panel_.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CLOSE_BUTTON, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(Item(IDC_CLOSE_BUTTON)));
+      panel_.DestroyWindow();
+    }
+    ::DestroyWindow(backdrop_);
+  }
+  HWND Item(int id) const { return panel_.GetDlgItem(id); }
+  RECT ClientRectOf(int id) const {
+    RECT r;
+    ::GetWindowRect(Item(id), &r);
+    ::MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  Picture Screen() const {
+    RECT r;
+    panel_.GetWindowRect(&r);
+    return ToPicture(test::ScreenGrab(r));
+  }
+  static void ExpectPlaces(HWND panel, int dpi);
+
+  const int dpi_ = win::SystemDpi();
+  test::InstallDirectory install_;
+  CPowerSavingDlg panel_;
+  HWND backdrop_ = nullptr;
+};
+
+// Where each control sits at dpi: its rectangle of the layout scaled, edge by edge.
+void DpiTest::ExpectPlaces(HWND panel, int dpi) {
+  struct Place {
+    int id;
+    panel::Rect rect;
+  };
+  const Place places[] = {
+      {IDC_BACKGROUND, panel::kBackground},        {IDC_MINIMIZE_BUTTON, panel::kMinimizeButton},
+      {IDC_CLOSE_BUTTON, panel::kCloseButton},     {IDC_LOGO, panel::kLogo},
+      {IDC_GROWTH_PICTURE, panel::kGrowthPicture}, {IDC_POWER_SAVING, panel::kPowerSaving},
+      {IDC_REDUCE_CO2, panel::kReduceCo2},         {IDC_ACC_POWER_SAVING, panel::kAccPowerSaving},
+      {IDC_ACC_REDUCE_CO2, panel::kAccReduceCo2},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(testing::Message() << p.id << " at " << dpi << " DPI");
+    RECT r;
+    ::GetWindowRect(::GetDlgItem(panel, p.id), &r);
+    ::MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&r), 2);
+    const panel::Rect expected = panel::Scaled(p.rect, dpi);
+    EXPECT_EQ(r.left, expected.left);
+    EXPECT_EQ(r.top, expected.top);
+    EXPECT_EQ(r.right, expected.right);
+    EXPECT_EQ(r.bottom, expected.bottom);
+    // A press at the middle of a control that takes the mouse reaches it.
+    if (p.id == IDC_BACKGROUND || p.id == IDC_LOGO || p.id == IDC_GROWTH_PICTURE) continue;
+    POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ::ClientToScreen(panel, &middle);
+    EXPECT_EQ(::WindowFromPoint(middle), ::GetDlgItem(panel, p.id));
+  }
+  RECT list;
+  ::GetWindowRect(::GetDlgItem(panel, IDC_DRIVE_LIST), &list);
+  ::MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&list), 2);
+  const panel::Rect expected = panel::Scaled(panel::kDriveList, dpi);
+  EXPECT_EQ(list.left, expected.left);
+  EXPECT_EQ(list.top, expected.top);
+  EXPECT_EQ(list.right, expected.right);
+}
+
+TEST_F(DpiTest, RunsAtTheDpiTheScriptSet) {
+  const char* wanted = std::getenv("FENNOW_DPI");
+  EXPECT_EQ(dpi_, wanted != nullptr ? std::atoi(wanted) : 96);
+}
+
+TEST_F(DpiTest, PanelAndEveryControlAreTheir96DpiRectanglesScaled) {
+  RECT r;
+  panel_.GetWindowRect(&r);
+  struct Size {
+    int dpi, width, height;
+  } const sizes[] = {{96, 256, 431}, {120, 320, 539}, {144, 384, 647}, {192, 512, 862}};
+  for (const Size& s : sizes) {
+    if (s.dpi != dpi_) continue;
+    EXPECT_EQ(r.right - r.left, s.width);
+    EXPECT_EQ(r.bottom - r.top, s.height);
+  }
+  EXPECT_EQ(r.right - r.left, panel::Scaled(256, dpi_));
+  EXPECT_EQ(r.left, ::GetSystemMetrics(SM_CXSCREEN) - panel::Scaled(300, dpi_));
+  EXPECT_EQ(r.top, ::GetSystemMetrics(SM_CYSCREEN) / 2 - panel::Scaled(181, dpi_));
+  EXPECT_EQ(test::ColourKey(panel_), RGB(201, 202, 202));
+  ExpectPlaces(panel_, dpi_);
+}
+
+TEST_F(DpiTest, FiguresAndTheDriveListGrowWithTheScaleAndTheListShowsItsWholeText) {
+  for (int id : {IDC_POWER_SAVING, IDC_REDUCE_CO2, IDC_ACC_POWER_SAVING, IDC_ACC_REDUCE_CO2}) {
+    LOGFONTW font{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(Item(id), WM_GETFONT, 0, 0)), sizeof font,
+                 &font);
+    EXPECT_EQ(font.lfHeight, panel::Scaled(22, dpi_)) << id;
+  }
+  HWND list = Item(IDC_DRIVE_LIST);
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(::GetComboBoxInfo(list, &info));
+  HDC dc = ::GetDC(list);
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(list, WM_GETFONT, 0, 0)));
+  SIZE text{};
+  ::GetTextExtentPoint32W(dc, L"DVD (D:)", 8, &text);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(list, dc);
+  EXPECT_LE(text.cx, info.rcItem.right - info.rcItem.left) << "the entry is cut";
+  EXPECT_LE(text.cy, info.rcItem.bottom - info.rcItem.top) << "the entry is cut";
+}
+
+TEST_F(DpiTest, TrayIconIsTheImageForTheNotificationAreasSize) {
+  ICONINFO info{};
+  ASSERT_TRUE(::GetIconInfo(panel_.Tray().Record().hIcon, &info));
+  BITMAP colour{};
+  ::GetObjectW(info.hbmColor, sizeof colour, &colour);
+  ::DeleteObject(info.hbmColor);
+  ::DeleteObject(info.hbmMask);
+  EXPECT_EQ(colour.bmWidth, panel::Scaled(16, dpi_));
+  EXPECT_EQ(colour.bmHeight, panel::Scaled(16, dpi_));
+}
+
+// Where the screen shows the background's own art at dpi: the headings, labels and units, which
+// no control covers.
+void ExpectArtOnScreen(const Picture& screen, int dpi) {
+  const Picture art = Art(IDB_BACKGROUND, dpi);
+  ASSERT_FALSE(art.pixels.empty());
+  const panel::Rect areas[] = {
+      {10, 136, 245, 157},   // "Current Drive"
+      {10, 282, 245, 303},   // "Drive Accumulation"
+      {76, 170, 170, 186},   // "Power Saving"
+      {175, 188, 200, 214},  // "Wh"
+  };
+  for (const panel::Rect& area : areas) {
+    const panel::Rect a = panel::Scaled(area, dpi);
+    int differing = 0;
+    for (int y = a.top; y < a.bottom; ++y) {
+      for (int x = a.left; x < a.right; ++x) differing += screen.At(x, y) != art.At(x, y);
+    }
+    EXPECT_EQ(differing, 0) << "pixels unlike the art drawn for " << dpi << " DPI in the area at "
+                            << area.left << "," << area.top;
+  }
+}
+
+TEST_F(DpiTest, ScreenShowsThePicturesDrawnForTheScale) {
+  const Picture screen = Screen();
+  SaveScreenshot(screen, "panel-" + std::to_string(dpi_) + "dpi.bmp");
+  ExpectArtOnScreen(screen, dpi_);
+  if (dpi_ == 96) {
+    EXPECT_TRUE(screen == PanelAt96()) << "the panel at 96 DPI changed";
+  }
+}
+
+// The system sends WM_DPICHANGED when the panel is dragged to a monitor of another scale, with
+// the rectangle it suggests; a single monitor under Wine never does.
+TEST_F(DpiTest, AChangeOfDpiTakesTheSuggestedRectangleWithPicturesAndFontsOfTheNewScale) {
+  const Picture before = Screen();
+  RECT start;
+  panel_.GetWindowRect(&start);
+  const int other = dpi_ == 192 ? 96 : 192;
+  RECT suggested{100, 50, 100 + panel::Scaled(256, other), 50 + panel::Scaled(431, other)};
+  panel_.SendMessage(WM_DPICHANGED, MAKEWPARAM(other, other), reinterpret_cast<LPARAM>(&suggested));
+  Pump(300);
+  RECT r;
+  panel_.GetWindowRect(&r);
+  EXPECT_TRUE(::EqualRect(&r, &suggested));
+  ExpectPlaces(panel_, other);
+  LOGFONTW font{};
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(Item(IDC_POWER_SAVING), WM_GETFONT, 0, 0)),
+               sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, panel::Scaled(22, other));
+  const Picture moved = Screen();
+  SaveScreenshot(
+      moved, "panel-" + std::to_string(dpi_) + "dpi-changed-to-" + std::to_string(other) + ".bmp");
+  ExpectArtOnScreen(moved, other);
+
+  // And back: every pixel as before the change.
+  panel_.SendMessage(WM_DPICHANGED, MAKEWPARAM(dpi_, dpi_), reinterpret_cast<LPARAM>(&start));
+  Pump(300);
+  EXPECT_TRUE(Screen() == before) << "pixels of the other scale stayed";
+}
+
+// A scale between two drawn sets takes the larger one scaled down, keyed surround kept.
+TEST_F(DpiTest, AScaleBetweenTwoSetsShowsTheLargerScaledDown) {
+  RECT suggested{100, 50, 100 + panel::Scaled(256, 120), 50 + panel::Scaled(431, 120)};
+  panel_.SendMessage(WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+  Pump(300);
+  ExpectPlaces(panel_, 120);
+  const Picture screen = Screen();
+  SaveScreenshot(screen, "panel-" + std::to_string(dpi_) + "dpi-changed-to-120.bmp");
+  EXPECT_EQ(screen.width, 320);
+  const Picture expected =
+      Resample(Art(IDB_BACKGROUND, 144), 320, panel::Scaled(432, 120), 0xC9CACA);
+  const panel::Rect heading = panel::Scaled(panel::Rect{10, 136, 245, 157}, 120);
+  int differing = 0;
+  for (int y = heading.top; y < heading.bottom; ++y) {
+    for (int x = heading.left; x < heading.right; ++x) {
+      differing += screen.At(x, y) != expected.At(x, y);
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(::GetPixel(Dc(TheProgram().bitmaps[panel::kBackgroundSlot]).dc, 0, 0),
+            RGB(201, 202, 202))
+      << "the surround of the picture is keyed";
+}
+
+}  // namespace
+}  // namespace fennow
