@@ -130,7 +130,7 @@ class DpiTest : public ::testing::Test {
   static void ExpectPlaces(HWND panel, int dpi);
 
   const int dpi_ = win::SystemDpi();
-  test::InstallDirectory install_;
+  test::InstallDirectory install_{test::kSimulatorKey};
   CPowerSavingDlg panel_;
   HWND backdrop_ = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "discovery/drive_list.h"
 #include "discovery/drive_scanner.h"
 #include "driveaccess/drive_queries.h"
+#include "driveaccess/pass_through.h"
 #include "driveaccess/simulated_bus.h"
 #include "presentation/display_rules.h"
 
@@ -185,7 +186,6 @@ class Drives {
     if (simulated_) return *simulated_;
     return system_.Drives();
   }
-  std::string Refusal() { return simulated_ ? std::string() : system_.Refusal(); }
 
  private:
   CtlSystem& system_;
@@ -268,6 +268,24 @@ std::string Printable(std::string_view text) {
   return shown;
 }
 
+// Why a call failed, where the system said; the numbers of sense data stay numbers.
+std::string_view CallFailureWords(std::int32_t status) {
+  switch (status) {
+    case kNoRightsStatus:
+      return "refused for want of administrator or root rights";
+    case kNoPassThroughStatus:
+      return "the drive's driver takes no pass-through commands";
+    case kDeviceErrorStatus:
+      return "the adapter or the drive failed the transfer";
+    case kTimedOutStatus:
+      return "the command timed out";
+    case kNotReadyStatus:
+      return "the drive is not ready";
+    default:
+      return {};
+  }
+}
+
 std::string Text(const std::vector<DriveState>& drives, const SavingsLedger& ledger) {
   std::string text;
   for (const DriveState& d : drives) {
@@ -277,7 +295,9 @@ std::string Text(const std::vector<DriveState>& drives, const SavingsLedger& led
     if (d.counter) {
       text += "counter " + std::to_string(*d.counter) + " min\n";
     } else {
-      text += "counter not read, status " + std::to_string(d.status) + "\n";
+      const std::string_view words = CallFailureWords(d.status);
+      text += "counter not read, status " + std::to_string(d.status) +
+              (words.empty() ? "" : " (" + std::string(words) + ")") + "\n";
     }
   }
   for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
@@ -326,7 +346,7 @@ int Status(const Options& options, CtlSystem& system, std::string& out, std::str
   }
   scanner.CloseDriveHandles(CurrentDrive{});
 
-  const std::string refusal = drives.Refusal();
+  const std::string refusal = drives.bus().Refusal();
   if (!refusal.empty() && (states.empty() || !allRead)) return Fail(err, kCtlBadUsage, refusal);
   out += options.json ? Json(states, ledger) : Text(states, ledger);
   // A new machine: the first watch makes the store.
@@ -425,7 +445,7 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
     system.Print(tally.Line(system.LocalTime()));
 
     const bool kept = AnyKept(scanner.slots());
-    const std::string refusal = drives.Refusal();
+    const std::string refusal = drives.bus().Refusal();
     if (!refusal.empty() && (!kept || !allRead)) return Fail(err, kCtlBadUsage, refusal);
     if (first && !kept) return Fail(err, kCtlNoDrive, "no KIVO drive found");
     if (!system.Wait(interval)) return kCtlDone;

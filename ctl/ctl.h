@@ -22,10 +22,8 @@ enum CtlExit : int {
 class CtlSystem {
  public:
   virtual ~CtlSystem() = default;
-  // This system's drives.
+  // This system's drives; they tell when the system refuses them for want of rights.
   virtual DriveBus& Drives() = 0;
-  // Why the system refused the drives for want of rights, as one sentence; empty when it has not.
-  virtual std::string Refusal() = 0;
   // The accumulation file when --store names none.
   virtual std::wstring DefaultStore() = 0;
   // Takes the store for this watch, against every other watch, for the rest of the process, and

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driveaccess/drive_queries.h"
 #include "driveaccess/simulated_bus.h"
 #include "testing/store_cases.h"
 #include "testing/test_folder.h"
@@ -20,11 +21,28 @@ namespace {
 
 using test::cases::Section;
 
+// The "system's" drives: those of a SimDrives.ini, with what only a real system does: refusing
+// us, and counter commands whose call fails.
+struct SystemBus final : DriveBus {
+  explicit SystemBus(const std::wstring& directory) : drives(directory) {}
+  std::vector<std::string> Devices() override { return drives.Devices(); }
+  DeviceHandle Open(const std::string& device) override { return drives.Open(device); }
+  CallOutcome PassThrough(DeviceHandle device, ScsiCommand& command) override {
+    if (command.cdb == kCounterCdb && counterCall != CallOutcome::kCompleted) return counterCall;
+    return drives.PassThrough(device, command);
+  }
+  void Close(DeviceHandle device) override { drives.Close(device); }
+  std::string Refusal() const override { return refusal; }
+
+  SimulatedDriveBus drives;
+  std::string refusal;
+  CallOutcome counterCall = CallOutcome::kCompleted;
+};
+
 struct FakeSystem final : CtlSystem {
   explicit FakeSystem(const test::TestFolder& dir) : bus(dir.Directory()) {}
 
   DriveBus& Drives() override { return bus; }
-  std::string Refusal() override { return refusal; }
   std::wstring DefaultStore() override { return defaultStore; }
   std::string StartWatch(const std::wstring& store) override {
     watched.push_back(store);
@@ -49,8 +67,7 @@ struct FakeSystem final : CtlSystem {
     return time;
   }
 
-  SimulatedDriveBus bus;  // the "system's" drives: those of the test's SimDrives.ini
-  std::string refusal;
+  SystemBus bus;
   std::wstring defaultStore;
   std::string held;
   std::string panel;
@@ -182,7 +199,7 @@ TEST_F(CtlTest, StatusReadsTheSystemsDrivesAndTheDefaultStoreWithoutOptions) {
 TEST_F(CtlTest, ARefusalForWantOfRightsIsSaidInsteadOfAFailedRead) {
   WriteFile(storeFile, "");
   other.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=fail\n");
-  system.refusal = "/dev/sg0: needs CAP_SYS_RAWIO (run as root)";
+  system.bus.refusal = "/dev/sg0: needs CAP_SYS_RAWIO (run as root)";
   const CtlRun refused = Ctl(system, {L"status", L"--json"});
   EXPECT_EQ(refused.code, 2);
   EXPECT_EQ(refused.out, "");
@@ -228,6 +245,34 @@ TEST_F(CtlTest, StatusOnANewMachineListsTheDrivesAndSaysThereAreNoTotalsYet) {
     EXPECT_EQ(run.err, c.err);
   }
   EXPECT_FALSE(std::filesystem::exists(storeFile)) << "status never makes the store";
+}
+
+// Whatever the system told of a call that failed: in words beside the number, which JSON keeps.
+TEST_F(CtlTest, AFailedCallShowsItsCauseInWordsAndItsNumberInJson) {
+  WriteFile(storeFile, "");
+  other.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\n");
+  const struct {
+    CallOutcome call;
+    std::string status;  // as the text shows it
+  } cases[] = {
+      {CallOutcome::kFailed, "-1"},
+      {CallOutcome::kNoRights, "-3 (refused for want of administrator or root rights)"},
+      {CallOutcome::kNoPassThrough, "-4 (the drive's driver takes no pass-through commands)"},
+      {CallOutcome::kDeviceError, "-5 (the adapter or the drive failed the transfer)"},
+      {CallOutcome::kTimedOut, "-6 (the command timed out)"},
+      {CallOutcome::kNotReady, "-7 (the drive is not ready)"},
+  };
+  for (const auto& c : cases) {
+    system.bus.counterCall = c.call;
+    const CtlRun text = Ctl(system, {L"status"});
+    EXPECT_EQ(text.code, 0) << text.err;
+    EXPECT_EQ(text.out, "E:  KIVO     QOR-T407H7        model 1 (DVD)  counter not read, status " +
+                            c.status + "\n");
+    const CtlRun json = Ctl(system, {L"status", L"--json"});
+    const std::string number = c.status.substr(0, 2);
+    EXPECT_NE(json.out.find("\"counter\": null, \"status\": " + number + "}"), std::string::npos)
+        << json.out;
+  }
 }
 
 TEST_F(CtlTest, AStoreThatIsAFolderIsRefusedByStatusAndWatch) {
@@ -430,7 +475,7 @@ TEST_F(CtlTest, WatchWithoutADriveEndsAfterItsFirstCycle) {
 
 TEST_F(CtlTest, WatchStopsWhenTheSystemRefusesTheCounterCommand) {
   other.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=fail\n");
-  system.refusal = "/dev/sg0: needs CAP_SYS_RAWIO (run as root)";
+  system.bus.refusal = "/dev/sg0: needs CAP_SYS_RAWIO (run as root)";
   system.cycles = 5;
   const CtlRun run = Ctl(system, {L"watch"});
   EXPECT_EQ(run.code, 2);

@@ -21,15 +21,10 @@ DeviceHandle DriveScanner::ScanDrives() {
   DeviceHandle last = 0;
   // With all slots taken the walk ends: a further drive is never opened, so it cannot leak and
   // has no list entry to select another drive's handle with.
-  for (char letter = 'D'; letter <= 'Z' && kept_.size() < kDriveSlots; ++letter) {
-    if (bus_.DriveTypeOf(letter) != DriveType::CdRom) continue;
-    const DeviceHandle device = bus_.Open(letter);
-    if (device != 0 && Keep(device, std::string{letter, ':'}, counters)) last = device;
-  }
-  for (const std::string& node : bus_.DeviceNodes()) {
+  for (const std::string& name : bus_.Devices()) {
     if (kept_.size() == kDriveSlots) break;
-    const DeviceHandle device = bus_.OpenNode(node);
-    if (device != 0 && Keep(device, node, counters)) last = device;
+    const DeviceHandle device = bus_.Open(name);
+    if (device != 0 && Keep(device, name, counters)) last = device;
   }
   // Entry k stands for slot k: when drives have come or gone, the list is filled again.
   bool& fillList = ledger_.listFillingFlag();

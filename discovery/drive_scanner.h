@@ -1,7 +1,7 @@
 #pragma once
-// Finds the maker's drives on D: to Z: (or the bus's device nodes), keeps their handles in the slot
-// table for one refresh cycle, keeps the drive list in step with them, turns its selection into the
-// current drive and closes the handles again.
+// Finds the maker's drives among the bus's devices (D: to Z:, or device nodes), keeps their
+// handles in the slot table for one refresh cycle, keeps the drive list in step with them, turns
+// its selection into the current drive and closes the handles again.
 
 #include <array>
 #include <cstddef>

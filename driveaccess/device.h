@@ -1,6 +1,7 @@
 #pragma once
-// The one seam between the drive code and the operating system: a drive letter's type, opening its
-// device, one SCSI pass-through command, closing. One implementation per platform, one simulated.
+// The one seam between the drive code and the operating system: the devices by name, opening one,
+// one SCSI pass-through command, closing, and whether the system refused us. One implementation
+// per platform, one simulated.
 
 #include <array>
 #include <cstddef>
@@ -43,25 +44,32 @@ struct ScsiCommand {
   std::uint8_t scsiStatus = 0;
 };
 
+// How a pass-through call ended. Only a completed call brings the drive's status and sense data;
+// the others say why the command went no further, as far as the system tells.
+enum class CallOutcome {
+  kCompleted,
+  kFailed,         // for any other reason
+  kNoRights,       // refused for want of administrator or root rights
+  kNoPassThrough,  // the device's driver takes no pass-through commands
+  kDeviceError,    // the adapter or the drive failed the transfer
+  kTimedOut,
+  kNotReady,
+};
+
 class DriveBus {
  public:
   virtual ~DriveBus() = default;
-  // letter is 'A' to 'Z'.
-  virtual DriveType DriveTypeOf(char letter) = 0;
-  // Opens the letter's device for reading and writing, shared; 0 when it does not open.
-  virtual DeviceHandle Open(char letter) = 0;
-  // Runs one command to its end or its time-out; false when the call itself failed.
-  virtual bool PassThrough(DeviceHandle device, ScsiCommand& command) = 0;
+  // The devices that may be drives, in scan order, each by its name: the CD-ROM letters of D: to
+  // Z: ("E:"), or device nodes on a system without letters.
+  virtual std::vector<std::string> Devices() = 0;
+  // Opens a device of Devices for reading and writing, shared; 0 when it does not open.
+  virtual DeviceHandle Open(const std::string& device) = 0;
+  // Runs one command to its end or its time-out.
+  virtual CallOutcome PassThrough(DeviceHandle device, ScsiCommand& command) = 0;
   virtual void Close(DeviceHandle device) = 0;
-
-  // A system without drive letters (Linux) names its drives by device node instead, in scan order,
-  // and answers NoRootDir for every letter; a bus with letters has no nodes.
-  virtual std::vector<std::string> DeviceNodes() { return {}; }
-  // Opens a node of DeviceNodes as Open opens a letter; 0 when it does not open.
-  virtual DeviceHandle OpenNode(const std::string& node) {
-    (void)node;
-    return 0;
-  }
+  // The first time the system refused this process a drive for want of rights (a device it may
+  // not open, a command it may not send), as one sentence; empty while it has not.
+  virtual std::string Refusal() const = 0;
 };
 
 }  // namespace fennow

@@ -14,26 +14,27 @@ namespace {
 
 // Plays one scripted answer to every command and keeps what it was handed.
 struct ScriptedBus final : DriveBus {
-  bool callSucceeds = true;
+  CallOutcome call = CallOutcome::kCompleted;
   std::vector<std::uint8_t> sent;  // data the drive sends, possibly fewer bytes than asked
   std::array<std::uint8_t, kSenseSize> sense{};
   std::uint8_t scsiStatus = 0;
   int calls = 0;
   ScsiCommand last;
 
-  DriveType DriveTypeOf(char) override { return DriveType::CdRom; }
-  DeviceHandle Open(char) override { return 0x44; }
+  std::vector<std::string> Devices() override { return {"D:"}; }
+  DeviceHandle Open(const std::string&) override { return 0x44; }
   void Close(DeviceHandle) override {}
-  bool PassThrough(DeviceHandle device, ScsiCommand& command) override {
+  std::string Refusal() const override { return {}; }
+  CallOutcome PassThrough(DeviceHandle device, ScsiCommand& command) override {
     EXPECT_EQ(device, 0x44u);
     ++calls;
     last = command;
-    if (!callSucceeds) return false;
+    if (call != CallOutcome::kCompleted) return call;
     const auto n = std::min<std::size_t>(sent.size(), command.transferLength);
     std::copy_n(sent.begin(), n, static_cast<std::uint8_t*>(command.data));
     command.sense = sense;
     command.scsiStatus = scsiStatus;
-    return true;
+    return CallOutcome::kCompleted;
   }
 };
 
@@ -95,11 +96,60 @@ TEST(SendPassThrough, StatusOtherThanGoodWithoutSenseIsAFailure) {
   }
 }
 
-TEST(SendPassThrough, FailedCallIsNonZero) {
-  ScriptedBus bus;
-  bus.callSucceeds = false;
-  std::array<std::uint8_t, 4> data{};
-  EXPECT_NE(SendPassThrough(bus, 0x44, 10, kDataIn, {}, data.data(), 4), 0);
+// Each cause the system tells keeps a status of its own, below those of sense data.
+TEST(SendPassThrough, AFailedCallGivesTheStatusOfItsCause) {
+  const struct {
+    CallOutcome call;
+    std::int32_t status;
+  } cases[] = {
+      {CallOutcome::kFailed, kCallFailedStatus},
+      {CallOutcome::kNoRights, kNoRightsStatus},
+      {CallOutcome::kNoPassThrough, kNoPassThroughStatus},
+      {CallOutcome::kDeviceError, kDeviceErrorStatus},
+      {CallOutcome::kTimedOut, kTimedOutStatus},
+      {CallOutcome::kNotReady, kNotReadyStatus},
+  };
+  std::vector<std::int32_t> seen;
+  for (const auto& c : cases) {
+    ScriptedBus bus;
+    bus.call = c.call;
+    bus.sense = Sense(0x06, 0x28, 0x00);  // what a failed call leaves must not count
+    std::array<std::uint8_t, 4> data{};
+    const std::int32_t status = SendPassThrough(bus, 0x44, 10, kDataIn, {}, data.data(), 4);
+    EXPECT_EQ(status, c.status);
+    EXPECT_LT(status, 0);
+    EXPECT_EQ(std::ranges::count(seen, status), 0) << status << " stands for two causes";
+    seen.push_back(status);
+  }
+}
+
+// A driver moves what the call announces: an INQUIRY whose block asks for another length, or
+// sends the other way, would overrun or starve its buffer, so it never leaves.
+TEST(SendPassThrough, AnInquiryWhoseBlockDisagreesWithTheCallIsNeverSent) {
+  const struct {
+    const char* what;
+    std::array<std::uint8_t, kCdbSize> cdb;
+    std::uint8_t direction;
+    std::uint32_t transferLength;
+    bool sent;
+  } cases[] = {
+      {"as the program sends it", {0x12, 0, 0, 0, 0x60}, kDataIn, 96, true},
+      {"a short one", {0x12, 0, 0, 0, 36}, kDataIn, 36, true},
+      {"both length bytes count", {0x12, 0, 0, 0x01, 0x00}, kDataIn, 256, true},
+      {"block asks for more", {0x12, 0, 0, 0, 0x60}, kDataIn, 60, false},
+      {"block asks for less", {0x12, 0, 0, 0, 36}, kDataIn, 96, false},
+      {"high length byte forgotten", {0x12, 0, 0, 0x01, 0x60}, kDataIn, 96, false},
+      {"data out", {0x12, 0, 0, 0, 0x60}, 0, 96, false},
+      {"the maker's command states no length", kCounterCdb, kDataIn, 60, true},
+  };
+  for (const auto& c : cases) {
+    ScriptedBus bus;
+    std::array<std::uint8_t, 256> data{};
+    const std::int32_t status =
+        SendPassThrough(bus, 0x44, 10, c.direction, c.cdb, data.data(), c.transferLength);
+    EXPECT_EQ(bus.calls, c.sent ? 1 : 0) << c.what;
+    EXPECT_EQ(status, c.sent ? 0 : kCallFailedStatus) << c.what;
+  }
 }
 
 TEST(SendPassThrough, HandsOverTheWholeBlockAndLeavesUnsentBytesAlone) {
@@ -107,7 +157,7 @@ TEST(SendPassThrough, HandsOverTheWholeBlockAndLeavesUnsentBytesAlone) {
   bus.sent = {1, 2, 3};
   std::array<std::uint8_t, 8> data;
   data.fill(0xEE);
-  const std::array<std::uint8_t, kCdbSize> cdb = {0x12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xAB, 0xCD};
+  const std::array<std::uint8_t, kCdbSize> cdb = {0x12, 1, 2, 0, 8, 5, 6, 7, 8, 9, 0xAB, 0xCD};
   EXPECT_EQ(SendPassThrough(bus, 0x44, 10, kDataIn, cdb, data.data(), 8), 0)
       << "fewer bytes than asked is still success";
   EXPECT_EQ(data, (std::array<std::uint8_t, 8>{1, 2, 3, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
@@ -171,7 +221,7 @@ TEST(InquireDrive, FailureGivesXAndX) {
   sense.sent.assign(32, 'K');  // data that must not be used
   sense.sense = Sense(0x05, 0x24, 0x00);
   ScriptedBus failedCall;
-  failedCall.callSucceeds = false;
+  failedCall.call = CallOutcome::kFailed;
   for (ScriptedBus* bus : {&sense, &failedCall}) {
     InquiryResult id{"KIVO    ", "MTX-57N4KV      "};
     EXPECT_NE(InquireDrive(*bus, 0x44, id), 0);

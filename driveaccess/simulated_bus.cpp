@@ -267,7 +267,19 @@ DriveType SimulatedDriveBus::DriveTypeOf(char letter) {
   return drive ? drive->type : DriveType::NoRootDir;
 }
 
-DeviceHandle SimulatedDriveBus::Open(char letter) {
+std::vector<std::string> SimulatedDriveBus::Devices() {
+  Refresh();
+  std::vector<std::string> devices;
+  for (char letter = 'D'; letter <= 'Z'; ++letter) {
+    const auto& drive = drives_[static_cast<std::size_t>(letter - 'A')];
+    if (drive && drive->type == DriveType::CdRom) devices.push_back({letter, ':'});
+  }
+  return devices;
+}
+
+DeviceHandle SimulatedDriveBus::Open(const std::string& device) {
+  if (device.size() != 2 || device[1] != ':') return 0;
+  const char letter = device[0];
   const SimulatedDrive* drive = Reachable(letter);
   if (drive == nullptr) return 0;
   const DeviceHandle handle = nextHandle_;
@@ -277,13 +289,13 @@ DeviceHandle SimulatedDriveBus::Open(char letter) {
   return handle;
 }
 
-bool SimulatedDriveBus::PassThrough(DeviceHandle device, ScsiCommand& command) {
+CallOutcome SimulatedDriveBus::PassThrough(DeviceHandle device, ScsiCommand& command) {
   const auto it = open_.find(device);
-  if (it == open_.end()) return false;
+  if (it == open_.end()) return CallOutcome::kFailed;
   // A handle belongs to the drive it opened: once that drive has gone, even when another one has
   // come on its letter, the call fails as it does on a device that is no longer there.
   SimulatedDrive* drive = Reachable(it->second.letter);
-  if (drive == nullptr || drive->arrival != it->second.arrival) return false;
+  if (drive == nullptr || drive->arrival != it->second.arrival) return CallOutcome::kFailed;
 
   std::optional<Sense> failure;
   std::vector<std::uint8_t> reply;
@@ -303,7 +315,7 @@ bool SimulatedDriveBus::PassThrough(DeviceHandle device, ScsiCommand& command) {
       reply[7] = static_cast<std::uint8_t>(*minutes & 0xFF);
     } else if (const auto* status = std::get_if<SimulatedDrive::StatusOnly>(&item)) {
       command.scsiStatus = status->scsiStatus;
-      return true;
+      return CallOutcome::kCompleted;
     } else {
       failure = std::get<Sense>(item);
     }
@@ -322,7 +334,7 @@ bool SimulatedDriveBus::PassThrough(DeviceHandle device, ScsiCommand& command) {
     const std::size_t sent = std::min<std::size_t>(reply.size(), command.transferLength);
     std::copy_n(reply.begin(), sent, static_cast<std::uint8_t*>(command.data));
   }
-  return true;
+  return CallOutcome::kCompleted;
 }
 
 void SimulatedDriveBus::Close(DeviceHandle device) {

@@ -70,10 +70,17 @@ class SimulatedDriveBus final : public DriveBus {
   // The install directory ends in a path separator.
   explicit SimulatedDriveBus(const std::wstring& installDirectory);
 
-  DriveType DriveTypeOf(char letter) override;
-  DeviceHandle Open(char letter) override;
-  bool PassThrough(DeviceHandle device, ScsiCommand& command) override;
+  // The CD-ROM letters of D: to Z:, as "E:".
+  std::vector<std::string> Devices() override;
+  // A letter with its colon; nothing else opens.
+  DeviceHandle Open(const std::string& device) override;
+  CallOutcome PassThrough(DeviceHandle device, ScsiCommand& command) override;
   void Close(DeviceHandle device) override;
+  // The simulated drives are no system's: nothing refuses them.
+  std::string Refusal() const override { return {}; }
+
+  // What the file says of a letter's root, 'A' to 'Z'.
+  DriveType DriveTypeOf(char letter);
 
   // The letters whose drive came or went since the last call, after taking in any change of the
   // file. A drive that another takes the place of has gone and come; a new counter changes nothing.

@@ -29,7 +29,7 @@ class SimulatedBusTest : public testing::Test {
   // "vendor|product" as InquireDrive reads them, "closed" when the device does not open, or "!"
   // and the status.
   std::string Inquiry(char letter) {
-    const DeviceHandle device = bus.Open(letter);
+    const DeviceHandle device = bus.Open({letter, ':'});
     if (device == 0) return "closed";
     InquiryResult id;
     const std::int32_t status = InquireDrive(bus, device, id);
@@ -38,7 +38,7 @@ class SimulatedBusTest : public testing::Test {
   }
   // The next n counter replies: the minutes, or "!" and the status.
   std::vector<std::string> Reads(char letter, int n) {
-    const DeviceHandle device = bus.Open(letter);
+    const DeviceHandle device = bus.Open({letter, ':'});
     if (device == 0) return {"closed"};
     std::vector<std::string> replies;
     for (int i = 0; i < n; ++i) {
@@ -72,7 +72,7 @@ TEST_F(SimulatedBusTest, PlaysTheMakersDriveOfTheExample) {
             "Step=30\n");
   EXPECT_EQ(bus.DriveTypeOf('E'), DriveType::CdRom);
   EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir);
-  EXPECT_EQ(bus.Open('D'), 0u);
+  EXPECT_EQ(bus.Open("D:"), 0u);
   EXPECT_EQ(Inquiry('E'), "KIVO    |MTX-57N4KV      ");
   EXPECT_EQ(Reads('E', 6), (Replies{"5000", "!62800", "5030", "5060", "5090", "5120"}));
 }
@@ -169,7 +169,7 @@ TEST_F(SimulatedBusTest, ReadsTheFormatLeniently) {
 
 TEST_F(SimulatedBusTest, AnswersAsADriveWould) {
   dir.Write("SimDrives.ini", "[D]\nType=cdrom\nVendor=KIVO\nProduct=PK-71N4KV\nCounter=5000\n");
-  const DeviceHandle device = bus.Open('D');
+  const DeviceHandle device = bus.Open("D:");
 
   std::array<std::uint8_t, 100> inquiry;
   inquiry.fill(0xEE);
@@ -183,7 +183,8 @@ TEST_F(SimulatedBusTest, AnswersAsADriveWould) {
   EXPECT_EQ(inquiry, expected);
 
   inquiry.fill(0xEE);
-  ASSERT_EQ(SendPassThrough(bus, device, 10, kDataIn, inquiryCdb, inquiry.data(), 12), 0);
+  const std::array<std::uint8_t, kCdbSize> shortInquiryCdb = {0x12, 0, 0, 0, 12};
+  ASSERT_EQ(SendPassThrough(bus, device, 10, kDataIn, shortInquiryCdb, inquiry.data(), 12), 0);
   EXPECT_EQ(inquiry[11], 'O');
   EXPECT_EQ(inquiry[12], 0xEE) << "no more than the transfer length";
 
@@ -207,7 +208,7 @@ TEST_F(SimulatedBusTest, AnswersAsADriveWould) {
     command.cdbLength = 12;
     command.data = counter.data();
     command.transferLength = kCounterTransferLength;
-    ASSERT_TRUE(bus.PassThrough(device, command));
+    ASSERT_EQ(bus.PassThrough(device, command), CallOutcome::kCompleted);
     std::array<std::uint8_t, kSenseSize> sense{};
     sense[0] = 0x70;
     sense[2] = 0x05;
@@ -303,7 +304,7 @@ TEST_F(SimulatedBusTest, NamesTheLettersWhoseDrivesCameAndWent) {
 TEST_F(SimulatedBusTest, AHandleBelongsToTheDriveItOpened) {
   const std::string d = "[D]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=10\nStep=1\n";
   dir.Write("SimDrives.ini", d);
-  const DeviceHandle first = bus.Open('D');
+  const DeviceHandle first = bus.Open("D:");
   ASSERT_NE(first, 0u);
   InquiryResult id;
   EXPECT_EQ(InquireDrive(bus, first, id), 0);
@@ -312,7 +313,7 @@ TEST_F(SimulatedBusTest, AHandleBelongsToTheDriveItOpened) {
 
   dir.Write("SimDrives.ini", "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\n");
   EXPECT_NE(InquireDrive(bus, first, id), 0) << "another drive on D:";
-  const DeviceHandle second = bus.Open('D');
+  const DeviceHandle second = bus.Open("D:");
   EXPECT_EQ(InquireDrive(bus, second, id), 0);
   EXPECT_EQ(id.product, "QOR-T407H7      ");
 
@@ -331,19 +332,34 @@ TEST_F(SimulatedBusTest, AHandleBelongsToTheDriveItOpened) {
   EXPECT_EQ(bus.closes(), 2) << "a handle of a gone drive still closes";
 }
 
+TEST(SimulatedBus, ListsTheCdRomLettersFromDToZAndOpensThemByName) {
+  test::TestFolder dir;
+  SimulatedDriveBus bus(dir.Directory());
+  dir.Write("SimDrives.ini",
+            "[A]\nType=cdrom\n[Z]\nType=cdrom\n[D]\nType=fixed\n[E]\nType=cdrom\nOpen=fail\n"
+            "[F]\nType=removable\n[K]\nType=cdrom\n");
+  EXPECT_EQ(bus.Devices(), (std::vector<std::string>{"E:", "K:", "Z:"}));
+  EXPECT_EQ(bus.Open("E:"), 0u) << "listed, but it does not open";
+  for (const char* name : {"K", "K:\\", "k:", "KK", ""}) EXPECT_EQ(bus.Open(name), 0u) << name;
+  const DeviceHandle k = bus.Open("K:");
+  EXPECT_NE(k, 0u);
+  bus.Close(k);
+  EXPECT_EQ(bus.Refusal(), "");
+}
+
 TEST(SimulatedBus, CountsHandlesAndCatchesStrayCloses) {
   test::TestFolder dir;
   SimulatedDriveBus bus(dir.Directory());
   dir.Write("SimDrives.ini", "[D]\nType=cdrom\n[E]\nType=cdrom\n");
-  const DeviceHandle d = bus.Open('D');
-  const DeviceHandle e = bus.Open('E');
-  const DeviceHandle d2 = bus.Open('D');
+  const DeviceHandle d = bus.Open("D:");
+  const DeviceHandle e = bus.Open("E:");
+  const DeviceHandle d2 = bus.Open("D:");
   ASSERT_NE(d, 0u);
   EXPECT_NE(d, e);
   EXPECT_NE(d, d2);
   EXPECT_EQ(bus.opens(), 3);
-  EXPECT_EQ(bus.Open('F'), 0u);
-  EXPECT_EQ(bus.Open('@'), 0u);
+  EXPECT_EQ(bus.Open("F:"), 0u);
+  EXPECT_EQ(bus.Open("@:"), 0u);
   EXPECT_EQ(bus.opens(), 3);
   EXPECT_EQ(bus.openHandles(), 3u);
   bus.Close(e);
@@ -375,7 +391,7 @@ TEST(SimulatedBus, KeepsARecentRecordOfClosesAndCountsThemAll) {
   constexpr int kCloses = 3 * static_cast<int>(SimulatedDriveBus::kClosedKept);
   DeviceHandle last = 0;
   for (int i = 0; i < kCloses; ++i) {
-    last = bus.Open('D');
+    last = bus.Open("D:");
     bus.Close(last);
   }
   EXPECT_EQ(bus.closes(), kCloses);

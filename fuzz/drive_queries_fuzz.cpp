@@ -17,10 +17,30 @@ namespace {
 
 using fennow::fuzz::FuzzBus;
 
-// The status must tell success from failure and keep the sense bytes it is built from.
+// The status of a failed call, by what the system told of it.
+std::int32_t FailedCallStatus(fennow::CallOutcome call) {
+  using fennow::CallOutcome;
+  switch (call) {
+    case CallOutcome::kNoRights:
+      return fennow::kNoRightsStatus;
+    case CallOutcome::kNoPassThrough:
+      return fennow::kNoPassThroughStatus;
+    case CallOutcome::kDeviceError:
+      return fennow::kDeviceErrorStatus;
+    case CallOutcome::kTimedOut:
+      return fennow::kTimedOutStatus;
+    case CallOutcome::kNotReady:
+      return fennow::kNotReadyStatus;
+    default:
+      return fennow::kCallFailedStatus;
+  }
+}
+
+// The status must tell success from failure, a failed call by its cause, and keep the sense bytes
+// it is built from.
 void CheckStatus(const FuzzBus::Answer& answer, std::int32_t status) {
-  if (answer.callFailed) {
-    FUZZ_CHECK(status == fennow::kCallFailedStatus);
+  if (answer.call != fennow::CallOutcome::kCompleted) {
+    FUZZ_CHECK(status == FailedCallStatus(answer.call));
     return;
   }
   const auto& s = answer.sense;
@@ -64,7 +84,7 @@ void ReadCounter(FuzzBus& bus, fennow::DeviceHandle device) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fennow::fuzz::ByteReader in(data, size);
   FuzzBus bus(in);
-  const fennow::DeviceHandle device = bus.Open('D');
+  const fennow::DeviceHandle device = bus.Open("D:");
   if (device == 0) return 0;
   while (!in.empty()) {
     if (in.Byte() & 1) {

@@ -56,8 +56,9 @@ write("savings_fuzz", {
 NOT_CDROM = bytes([0x81])  # 0x81 % 7 = 3, DRIVE_FIXED
 
 
-def command(reply=b"", sense=None, call_fails=False):
-    flags = (1 if call_fails else 0) | (2 if sense else 0)
+def command(reply=b"", sense=None, call_fails=False, why=0):
+    # why: 1 no rights, 2 no pass-through, 3 device error, 4 time-out, 5 not ready
+    flags = (1 if call_fails else 0) | (2 if sense else 0) | why << 2
     b = bytes([flags])
     if sense:
         key, asc, ascq = sense
@@ -76,11 +77,12 @@ def counter(minutes):
 
 
 def drive(product, vendor="KIVO"):  # a CD-ROM that opens and answers INQUIRY
-    return bytes([0, 0]) + inquiry(vendor, product)
+    return b"\0" + inquiry(vendor, product)
 
 
-def scan(*letters):  # D: onwards; the letters not given hold no CD-ROM
-    return b"".join(letters) + NOT_CDROM * (23 - len(letters))
+def scan(*drives, cdroms=None):  # the CD-ROMs from D: on, the others after them hold none
+    cdroms = len(drives) if cdroms is None else cdroms
+    return bytes(cdroms) + NOT_CDROM * (23 - cdroms) + b"".join(drives)
 
 
 write("drive_queries_fuzz", {
@@ -89,10 +91,13 @@ write("drive_queries_fuzz", {
     "short-reply": b"\0" + b"\0" + command(bytes(8) + b"KIV"),
     "unit-attention": b"\0" + b"\1" + command(sense=(6, 0x28, 0)) + b"\0" + command(sense=(0x20, 0, 0)),
     "call-fails": b"\0" + b"\0" + command(call_fails=True) + b"\1" + command(call_fails=True),
+    "call-fails-for-each-cause": b"\0" + b"".join(bytes([n % 2]) + command(call_fails=True, why=n)
+                                                  for n in range(1, 6)),
 })
 
-FULL = b"".join(drive(p) for p in ["MTX-57N4KV"] * 4 + ["QOR-T407H7"] * 3 + ["PK-35N4KV"] * 3
-               + ["MTX-51N4R"] * 3 + ["VMTX-39G4K-X"] * 3 + ["PH-33N6V"])
+# Every letter a CD-ROM, the maker's drives from D: on.
+FULL = scan(*(drive(p) for p in ["MTX-57N4KV"] * 4 + ["QOR-T407H7"] * 3 + ["PK-35N4KV"] * 3
+              + ["MTX-51N4R"] * 3 + ["VMTX-39G4K-X"] * 3 + ["PH-33N6V"]), cdroms=23)
 
 write("drive_scan_fuzz", {
     # D: and F: of the maker, E: another vendor's; three cycles, the second on entry 1.
@@ -102,13 +107,13 @@ write("drive_scan_fuzz", {
                                     drive("MTX-57N4KV")) + counter(300)
                     + b"\1" + scan(drive("MTX-57N4KV"), drive("DVD-RW 9000", "OTHER"),
                                     drive("MTX-57N4KV")) + counter(5030),
-    # The maker's drives from D: on, four of one model: the 16th kept (on T:) fills the slots and
-    # ends the walk; the fourth MTX-57N4KV gets no code and is closed.
+    # Four of one model among them: the 16th kept (on T:) fills the slots and ends the walk before
+    # U: to Z: are opened; the fourth MTX-57N4KV gets no code and is closed.
     "slots-full": FULL + counter(100) + b"\1" + FULL + counter(130)
                   + b"\1" + FULL + counter(160),
-    "failed-inquiry-and-read": scan(bytes([0, 0]) + command(sense=(5, 0x24, 0)),
+    "failed-inquiry-and-read": scan(b"\0" + command(sense=(5, 0x24, 0)),
                                     drive("QOR-T407H7")) + command(sense=(5, 0x20, 0)),
-    "open-fails": scan(bytes([0, 0xFF]), drive("PH-33N6V")) + counter(65535),
+    "open-fails": scan(b"\xff", drive("PH-33N6V")) + counter(65535),
 })
 
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
@@ -34,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       const auto type = static_cast<std::uint32_t>(bus.DriveTypeOf(letter));
       FUZZ_CHECK(type >= 1 && type <= 6);
+    }
+    for (const std::string& device : bus.Devices()) {
+      FUZZ_CHECK(device.size() == 2 && device[0] >= 'D' && device[0] <= 'Z' && device[1] == ':');
+      FUZZ_CHECK(bus.DriveTypeOf(device[0]) == fennow::DriveType::CdRom);
     }
     // The last entry, so later cycles read a drive further down the list.
     list.selected = static_cast<int>(list.entries.size()) - 1;

@@ -72,7 +72,6 @@ class PosixCtlSystem final : public CtlSystem {
   }
 
   DriveBus& Drives() override { return bus_; }
-  std::string Refusal() override { return bus_.Refusal(); }
   std::wstring DefaultStore() override { return L"/var/lib/fennow/Fennow.ini"; }
   // The panel does not run here.
   std::string PanelRunning() override { return {}; }

@@ -45,28 +45,6 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   }
 }
 
-// The Windows drives, with a note of a drive that would not open for want of rights.
-class RefusalNotingBus final : public DriveBus {
- public:
-  DriveType DriveTypeOf(char letter) override { return bus_.DriveTypeOf(letter); }
-  DeviceHandle Open(char letter) override {
-    const DeviceHandle device = bus_.Open(letter);
-    if (device == 0 && ::GetLastError() == ERROR_ACCESS_DENIED && refusal_.empty()) {
-      refusal_ = std::string{letter} + ": access denied; the drives need administrator rights";
-    }
-    return device;
-  }
-  bool PassThrough(DeviceHandle device, ScsiCommand& command) override {
-    return bus_.PassThrough(device, command);
-  }
-  void Close(DeviceHandle device) override { bus_.Close(device); }
-  const std::string& refusal() const { return refusal_; }
-
- private:
-  Win32DriveBus bus_;
-  std::string refusal_;
-};
-
 // The mark of a watch on the store: its full path, in upper case as the file system compares
 // names, digested to fit an object's name whatever its length.
 std::wstring WatchMarker(const std::wstring& store) {
@@ -87,7 +65,6 @@ class Win32CtlSystem final : public CtlSystem {
   }
 
   DriveBus& Drives() override { return bus_; }
-  std::string Refusal() override { return bus_.refusal(); }
 
   std::wstring DefaultStore() override {
     RegistryInstallKey key;
@@ -162,7 +139,7 @@ class Win32CtlSystem final : public CtlSystem {
   }
 
  private:
-  RefusalNotingBus bus_;
+  Win32DriveBus bus_;
   HANDLE lock_ = nullptr;
 };
 

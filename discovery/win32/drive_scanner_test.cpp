@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "driveaccess/win32/drive_bus.h"
 #include "testing/fake_drive_list.h"
@@ -16,31 +17,30 @@ namespace {
 // Passes every call to the real bus and keeps what the scan asked of it.
 struct Spy final : DriveBus {
   explicit Spy(DriveBus& bus) : real(bus) {}
-  DriveType DriveTypeOf(char letter) override {
-    looked += letter;
-    const DriveType type = real.DriveTypeOf(letter);
-    if (type == DriveType::CdRom) cdRoms += letter;
-    return type;
+  std::vector<std::string> Devices() override {
+    listed = real.Devices();
+    return listed;
   }
-  DeviceHandle Open(char letter) override {
-    opened += letter;
-    const DeviceHandle device = real.Open(letter);
-    if (device != 0) {
-      open.insert(device);
+  DeviceHandle Open(const std::string& device) override {
+    opened.push_back(device);
+    const DeviceHandle handle = real.Open(device);
+    if (handle != 0) {
+      open.insert(handle);
       ++handles;
     }
-    return device;
+    return handle;
   }
-  bool PassThrough(DeviceHandle device, ScsiCommand& command) override {
+  CallOutcome PassThrough(DeviceHandle device, ScsiCommand& command) override {
     return real.PassThrough(device, command);
   }
   void Close(DeviceHandle device) override {
     if (open.erase(device) == 0) ++strayCloses;
     real.Close(device);
   }
+  std::string Refusal() const override { return real.Refusal(); }
 
   DriveBus& real;
-  std::string looked, cdRoms, opened;
+  std::vector<std::string> listed, opened;
   std::set<DeviceHandle> open;
   int handles = 0;
   int strayCloses = 0;
@@ -59,12 +59,15 @@ TEST(DriveScanOnWin32DriveBus, OpensOnlyCdRomDrivesAndClosesThem) {
   current.handle = scanner.ScanDrives();
   scanner.SelectDrive(current);
   scanner.CloseDriveHandles(current);
-  EXPECT_EQ(spy.looked, "DEFGHIJKLMNOPQRSTUVWXYZ");
-  ASSERT_NE(spy.cdRoms, "") << "the prefix has no CD-ROM letter";
-  EXPECT_EQ(spy.opened, spy.cdRoms);
-  EXPECT_EQ(spy.handles, static_cast<int>(spy.cdRoms.size())) << "a CD-ROM device did not open";
+  ASSERT_FALSE(spy.listed.empty()) << "the prefix has no CD-ROM letter";
+  for (const std::string& device : spy.listed) {
+    EXPECT_EQ(Win32DriveBus::DriveTypeOf(device[0]), DriveType::CdRom) << device;
+  }
+  EXPECT_EQ(spy.opened, spy.listed);
+  EXPECT_EQ(spy.handles, static_cast<int>(spy.listed.size())) << "a CD-ROM device did not open";
   EXPECT_TRUE(spy.open.empty());
   EXPECT_EQ(spy.strayCloses, 0);
+  EXPECT_EQ(spy.Refusal(), "");
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ SgDriveBus::~SgDriveBus() {
 }
 
 // Every optical drive once: its generic node, or its block node when the sg module gave it none.
-std::vector<std::string> SgDriveBus::DeviceNodes() {
+std::vector<std::string> SgDriveBus::Devices() {
   std::vector<std::string> nodes;
   for (const std::string& sg : Numbered(devices_, "sg")) {
     if (MayBeOptical(sysfs_ + "/class/scsi_generic/" + sg + "/device/type")) {
@@ -112,7 +112,7 @@ std::vector<std::string> SgDriveBus::DeviceNodes() {
   return nodes;
 }
 
-DeviceHandle SgDriveBus::OpenNode(const std::string& node) {
+DeviceHandle SgDriveBus::Open(const std::string& node) {
   // Without O_NONBLOCK an empty drive with its tray open would refuse the open.
   const int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -126,21 +126,22 @@ DeviceHandle SgDriveBus::OpenNode(const std::string& node) {
   return device;
 }
 
-bool SgDriveBus::PassThrough(DeviceHandle device, ScsiCommand& command) {
+CallOutcome SgDriveBus::PassThrough(DeviceHandle device, ScsiCommand& command) {
   const auto it = open_.find(device);
-  if (it == open_.end()) return false;
+  if (it == open_.end()) return CallOutcome::kFailed;
   sg_io_hdr_t request;
   BuildSgRequest(command, request);
   if (sgIoctl_(Descriptor(device), &request) != 0) {
-    if (errno == EPERM && refusal_.empty()) {
+    if (errno != EPERM) return CallOutcome::kFailed;
+    if (refusal_.empty()) {
       refusal_ = it->second +
                  ": the system refused the drive command; the maker's counter command needs "
                  "CAP_SYS_RAWIO (run as root)";
     }
-    return false;
+    return CallOutcome::kNoRights;
   }
   command.scsiStatus = request.status;
-  return CommandCompleted(request);
+  return CommandCompleted(request) ? CallOutcome::kCompleted : CallOutcome::kFailed;
 }
 
 void SgDriveBus::Close(DeviceHandle device) {

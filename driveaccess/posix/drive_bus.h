@@ -33,17 +33,13 @@ class SgDriveBus final : public DriveBus {
   SgDriveBus& operator=(const SgDriveBus&) = delete;
   ~SgDriveBus() override;
 
-  // Linux has no drive letters.
-  DriveType DriveTypeOf(char) override { return DriveType::NoRootDir; }
-  DeviceHandle Open(char) override { return 0; }
-  std::vector<std::string> DeviceNodes() override;
-  DeviceHandle OpenNode(const std::string& node) override;
-  bool PassThrough(DeviceHandle device, ScsiCommand& command) override;
+  // Linux has no drive letters: the devices are the nodes, "/dev/sg1".
+  std::vector<std::string> Devices() override;
+  DeviceHandle Open(const std::string& device) override;
+  CallOutcome PassThrough(DeviceHandle device, ScsiCommand& command) override;
   void Close(DeviceHandle device) override;
-
-  // The first time the system refused this process a drive for want of rights (a node it may not
-  // open, a command that needs CAP_SYS_RAWIO), as one sentence; empty while it has not.
-  const std::string& Refusal() const { return refusal_; }
+  // A node it may not open, or a command that needs CAP_SYS_RAWIO.
+  std::string Refusal() const override { return refusal_; }
 
  private:
   std::string devices_;

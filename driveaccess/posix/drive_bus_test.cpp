@@ -80,14 +80,12 @@ TEST_F(SgDriveBusTest, ListsEveryOpticalDriveOnceInNumberOrder) {
   Sysfs("class/scsi_generic/sg10/device/type", "5\n");
   // sg2 has no type to tell; sr0 is reached through its generic node, sr1 has none.
   Sysfs("block/sr0/device/scsi_generic/sg1/dev", "21:1\n");
-  EXPECT_EQ(bus.DeviceNodes(),
-            (std::vector<std::string>{At("sg1"), At("sg2"), At("sg10"), At("sr1")}));
-  EXPECT_EQ(bus.DriveTypeOf('D'), DriveType::NoRootDir) << "no letters on Linux";
+  EXPECT_EQ(bus.Devices(), (std::vector<std::string>{At("sg1"), At("sg2"), At("sg10"), At("sr1")}));
 }
 
 TEST_F(SgDriveBusTest, SendsTheQueriesWithTheirBlocksLengthsAndTimeOut) {
   Node("sg0");
-  const DeviceHandle device = bus.OpenNode(At("sg0"));
+  const DeviceHandle device = bus.Open(At("sg0"));
   ASSERT_NE(device, 0u);
   drive.data.assign(96, 0);
   const std::string text = "KIVO    QOR-T407H7      ";
@@ -121,7 +119,7 @@ TEST_F(SgDriveBusTest, SendsTheQueriesWithTheirBlocksLengthsAndTimeOut) {
 
 TEST_F(SgDriveBusTest, StatusFromSenseDataHostAndDriverFailuresFailTheCall) {
   Node("sg0");
-  const DeviceHandle device = bus.OpenNode(At("sg0"));
+  const DeviceHandle device = bus.Open(At("sg0"));
   struct Case {
     const char* what;
     unsigned short host, driver;
@@ -160,23 +158,23 @@ TEST_F(SgDriveBusTest, StatusFromSenseDataHostAndDriverFailuresFailTheCall) {
 
 TEST_F(SgDriveBusTest, AVendorCommandRefusedForWantOfRawIoIsSaidSo) {
   Node("sg3");
-  const DeviceHandle device = bus.OpenNode(At("sg3"));
+  const DeviceHandle device = bus.Open(At("sg3"));
   drive.error = EIO;
   CounterReply reply{};
   EXPECT_EQ(ReadPowerSavingCounter(bus, device, reply), kCallFailedStatus);
   EXPECT_EQ(bus.Refusal(), "") << "an I/O error is a failed read";
   drive.error = EPERM;
-  EXPECT_EQ(ReadPowerSavingCounter(bus, device, reply), kCallFailedStatus);
+  EXPECT_EQ(ReadPowerSavingCounter(bus, device, reply), kNoRightsStatus);
   EXPECT_NE(bus.Refusal().find(At("sg3")), std::string::npos) << bus.Refusal();
   EXPECT_NE(bus.Refusal().find("CAP_SYS_RAWIO"), std::string::npos) << bus.Refusal();
   bus.Close(device);
 }
 
 TEST_F(SgDriveBusTest, ANodeThatWillNotOpenIsSkippedAndAClosedHandleFails) {
-  EXPECT_EQ(bus.OpenNode(At("sg7")), 0u) << "missing";
+  EXPECT_EQ(bus.Open(At("sg7")), 0u) << "missing";
   EXPECT_EQ(bus.Refusal(), "");
   Node("sg0");
-  const DeviceHandle device = bus.OpenNode(At("sg0"));
+  const DeviceHandle device = bus.Open(At("sg0"));
   bus.Close(device);
   CounterReply reply{};
   EXPECT_EQ(ReadPowerSavingCounter(bus, device, reply), kCallFailedStatus);

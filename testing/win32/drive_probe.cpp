@@ -37,9 +37,9 @@ class PrintedDriveList final : public DriveList {
   int selected_ = -1;
 };
 
-void Scan(DriveBus& bus) {
+void Scan(Win32DriveBus& bus) {
   for (char letter = 'D'; letter <= 'Z'; ++letter) {
-    const DriveType type = bus.DriveTypeOf(letter);
+    const DriveType type = Win32DriveBus::DriveTypeOf(letter);
     if (type != DriveType::NoRootDir)
       std::printf("type %c %u\n", letter, static_cast<unsigned>(type));
   }
@@ -57,7 +57,7 @@ void Scan(DriveBus& bus) {
 }
 
 void Probe(DriveBus& bus, char letter, int reads) {
-  const DeviceHandle device = bus.Open(letter);
+  const DeviceHandle device = bus.Open(std::string{letter, ':'});
   if (device == 0) {
     std::printf("open %c failed %lu\n", letter, ::GetLastError());
     return;
