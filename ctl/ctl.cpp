@@ -448,8 +448,16 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
     const std::string refusal = drives.bus().Refusal();
     if (!refusal.empty() && (!kept || !allRead)) return Fail(err, kCtlBadUsage, refusal);
     if (first && !kept) return Fail(err, kCtlNoDrive, "no KIVO drive found");
-    if (!system.Wait(interval)) return kCtlDone;
+    if (!system.Wait(interval)) break;
   }
+  // Stopped: the minutes counted since the last save that landed get one more try.
+  if (lastSave == WriteOutcome::kWritten) return kCtlDone;
+  const WriteOutcome retry = store.SaveAccumulation(ledger).outcome;
+  const std::int64_t lost = store.UnsavedMinutes(ledger);
+  if (retry == WriteOutcome::kWritten || lost == 0) return kCtlDone;
+  return Fail(err, kCtlUnsaved,
+              "the totals of " + std::to_string(lost) + " minutes could not be saved to " +
+                  Utf8(storePath) + ": " + WhySaveFailed(retry));
 }
 
 }  // namespace

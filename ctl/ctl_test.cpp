@@ -51,8 +51,10 @@ struct FakeSystem final : CtlSystem {
   std::string PanelRunning() override { return panel; }
   bool Wait(std::chrono::milliseconds interval) override {
     waits.push_back(interval);
-    if (beforeCycle && static_cast<int>(waits.size()) < cycles) beforeCycle(waits.size());
-    return static_cast<int>(waits.size()) < cycles;
+    const bool goOn = static_cast<int>(waits.size()) < cycles;
+    if (goOn && beforeCycle) beforeCycle(waits.size());
+    if (!goOn && atStop) atStop();
+    return goOn;
   }
   void Report(const std::string& line) override { reports.push_back(line); }
   void Print(const std::string& line) override { printed.push_back(line); }
@@ -75,6 +77,7 @@ struct FakeSystem final : CtlSystem {
   std::vector<std::wstring> watched;
   std::vector<std::chrono::milliseconds> waits;
   std::function<void(std::size_t)> beforeCycle;  // between cycles, with those run so far
+  std::function<void()> atStop;                  // as the stop is asked for
   std::vector<std::string> reports;
   std::vector<std::string> printed;
 };
@@ -441,6 +444,54 @@ TEST_F(CtlTest, AWatchTellsOfFailingSavesOnceAndSavesEveryMinuteWhenItCan) {
                                    "the file can be written");
   EXPECT_NE(Read(storeFile).find(Section(1, 334, 205, 0, 3, 0)), std::string::npos)
       << Read(storeFile);
+}
+
+// Stopped while saves fail, a watch tries once more; what still cannot be saved is said, with an
+// exit code of its own, unless no minute of it is lost.
+TEST_F(CtlTest, AWatchStoppedWhileSavesFailTriesOnceMoreAndTellsWhatIsLost) {
+  const auto writable = [&](bool yes) {
+    std::filesystem::permissions(
+        storeFile, std::filesystem::perms::owner_write,
+        yes ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+  };
+  const struct Case {
+    const char* what;
+    const char* counters;
+    bool writableAtStop;
+    int code;
+    std::string err;
+  } cases[] = {
+      {"still read-only", "5000,5060,5090", false, 3,
+       "fennowctl: the totals of 90 minutes could not be saved to " + Utf8(store) +
+           ": it is read-only\n"},
+      {"writable again at the stop", "5000,5060,5090", true, 0, ""},
+      {"nothing counted since the last save", "5000,5000,5000", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("SimDrives.ini", std::string("[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\n"
+                                           "Counter=") +
+                                   c.counters + "\n");
+    WriteFile(storeFile, Section(1, 100, 62, 0, 1, 0));
+    writable(false);
+    system.cycles = 3;
+    system.waits.clear();
+    system.reports.clear();
+    system.atStop = [&] { writable(c.writableAtStop); };
+
+    const CtlRun run = Ctl(system, Args({L"watch"}));
+
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(system.reports.size(), 1u) << "the failing saves were told once";
+    // The stored hour, plus 90 minutes when the last try landed.
+    const std::string stored = Read(storeFile);
+    const bool saved = c.writableAtStop;
+    EXPECT_EQ(stored.find(Section(1, 100 + 167, 62 + 103, 0, 2, 30)) != std::string::npos, saved)
+        << stored;
+    EXPECT_EQ(stored == Section(1, 100, 62, 0, 1, 0), !saved) << stored;
+    writable(true);
+  }
 }
 
 TEST_F(CtlTest, WatchRefusesAHeldStoreBeforeTouchingIt) {

@@ -1,5 +1,8 @@
 #include "presentation/localization.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace fennow {
@@ -23,8 +26,25 @@ constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] =
     {L"A010", &LanguageTexts::readOnlyReason},   {L"A011", &LanguageTexts::accessDeniedReason},
     {L"A012", &LanguageTexts::diskFullReason},   {L"A013", &LanguageTexts::writeFailedReason},
     {L"A014", &LanguageTexts::keepCountingNote}, {L"A015", &LanguageTexts::unreadableReason},
-    {L"A016", &LanguageTexts::keptAsideNote},
+    {L"A016", &LanguageTexts::keptAsideNote},    {L"A017", &LanguageTexts::exitQuestion},
 };
+
+const std::wstring& ReasonFor(const LanguageTexts& texts, WriteOutcome outcome) {
+  switch (outcome) {
+    case WriteOutcome::kReadOnly:
+      return texts.readOnlyReason;
+    case WriteOutcome::kAccessDenied:
+      return texts.accessDeniedReason;
+    case WriteOutcome::kDiskFull:
+      return texts.diskFullReason;
+    case WriteOutcome::kUnreadable:
+      return texts.unreadableReason;
+    case WriteOutcome::kWritten:
+    case WriteOutcome::kFailed:
+      break;
+  }
+  return texts.writeFailedReason;
+}
 
 }  // namespace
 
@@ -53,25 +73,27 @@ LanguageTexts LoadLanguageTexts(ProfileStringReader& file, const InstallInfo& in
 }
 
 SaveWarning SaveWarningFor(const LanguageTexts& texts, WriteOutcome outcome) {
-  const std::wstring* reason = &texts.writeFailedReason;
-  switch (outcome) {
-    case WriteOutcome::kReadOnly:
-      reason = &texts.readOnlyReason;
-      break;
-    case WriteOutcome::kAccessDenied:
-      reason = &texts.accessDeniedReason;
-      break;
-    case WriteOutcome::kDiskFull:
-      reason = &texts.diskFullReason;
-      break;
-    case WriteOutcome::kUnreadable:
-      reason = &texts.unreadableReason;
-      break;
-    case WriteOutcome::kWritten:
-    case WriteOutcome::kFailed:
-      break;
+  return {texts.saveFailedTitle, ReasonFor(texts, outcome) + L"\n" + texts.keepCountingNote};
+}
+
+std::wstring ExitQuestionFor(const LanguageTexts& texts, WriteOutcome outcome,
+                             const std::wstring& file, std::int64_t minutes) {
+  const std::pair<std::wstring_view, std::wstring> fills[] = {
+      {L"<FILE>", file}, {L"<MINUTES>", std::to_wstring(minutes)}};
+  std::wstring question;
+  const std::wstring_view text = texts.exitQuestion;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto* fill = std::find_if(std::begin(fills), std::end(fills), [&](const auto& f) {
+      return text.substr(at, f.first.size()) == f.first;
+    });
+    if (fill == std::end(fills)) {
+      question += text[at++];
+    } else {
+      question += fill->second;
+      at += fill->first.size();
+    }
   }
-  return {texts.saveFailedTitle, *reason + L"\n" + texts.keepCountingNote};
+  return ReasonFor(texts, outcome) + L"\n" + question;
 }
 
 }  // namespace fennow

@@ -3,6 +3,7 @@
 // from the registry and the language file, each behind a small interface.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -51,7 +52,7 @@ class ProfileStringReader {
                             const wchar_t* key) = 0;
 };
 
-// Every text the program itself puts on the screen, keys A000 to A016 of the language file.
+// Every text the program itself puts on the screen, keys A000 to A017 of the language file.
 struct LanguageTexts {
   std::wstring minimizeTip = L"Minimize";                          // A000
   std::wstring closeTip = L"Close";                                // A001
@@ -76,6 +77,11 @@ struct LanguageTexts {
   // A Fennow.ini without any totals in it was kept under another name, which follows on a line of
   // its own, before a new one was written.
   std::wstring keptAsideNote = L"Fennow.ini held no totals. It was kept as:";  // A016
+  // The question of an Exit that would lose minutes; <MINUTES> and <FILE> stand for the minutes
+  // and the file's full path.
+  std::wstring exitQuestion =
+      L"Exit anyway? The power-saving time counted since the last save, <MINUTES> min, is not in "
+      L"<FILE> and will be lost.";  // A017
 };
 
 // The texts that the section of the language ("1033" when none is installed) sets in
@@ -90,5 +96,11 @@ struct SaveWarning {
 
 // The warning for a save that did not land (outcome other than kWritten).
 SaveWarning SaveWarningFor(const LanguageTexts& texts, WriteOutcome outcome);
+
+// Why the save failed, then on a line of its own the question with the file and the minutes in
+// their places. Neither placeholder can come out of a path, which has no angle brackets, and
+// what is put in is never searched again.
+std::wstring ExitQuestionFor(const LanguageTexts& texts, WriteOutcome outcome,
+                             const std::wstring& file, std::int64_t minutes);
 
 }  // namespace fennow

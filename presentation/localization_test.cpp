@@ -101,7 +101,7 @@ std::vector<std::wstring> All(const LanguageTexts& t) {
           t.noDriveMessage, t.aboutMaker,        t.aboutProduct,     t.aboutCopyright,
           t.helpItem,       t.saveFailedTitle,   t.readOnlyReason,   t.accessDeniedReason,
           t.diskFullReason, t.writeFailedReason, t.keepCountingNote, t.unreadableReason,
-          t.keptAsideNote};
+          t.keptAsideNote,  t.exitQuestion};
 }
 
 const std::vector<std::wstring> kDefaults = {
@@ -122,6 +122,8 @@ const std::vector<std::wstring> kDefaults = {
     L"Counting goes on; the totals are saved once the file can be written.",
     L"Fennow.ini cannot be read; another program may hold it. It is left as it is.",
     L"Fennow.ini held no totals. It was kept as:",
+    (L"Exit anyway? The power-saving time counted since the last save, <MINUTES> min, is not in "
+     L"<FILE> and will be lost."),
 };
 
 class LoadLanguageTextsTest : public testing::Test {
@@ -144,7 +146,7 @@ TEST_F(LoadLanguageTextsTest, ASectionReplacesOnlyTheTextsItSets) {
 TEST_F(LoadLanguageTextsTest, EveryKeyHasItsOwnText) {
   const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005",
                            L"A006", L"A007", L"A008", L"A009", L"A010", L"A011",
-                           L"A012", L"A013", L"A014", L"A015", L"A016"};
+                           L"A012", L"A013", L"A014", L"A015", L"A016", L"A017"};
   std::vector<std::wstring> expected;
   for (const wchar_t* key : keys) {
     file.texts[{L"1031", key}] = std::wstring(L"text of ") + key + L" 100% %s%n";
@@ -195,6 +197,36 @@ TEST(SaveWarningFor, SaysWhyAndWhatGoesOn) {
     const SaveWarning warning = SaveWarningFor(texts, c.outcome);
     EXPECT_EQ(warning.title, L"T");
     EXPECT_EQ(warning.text, c.text);
+  }
+}
+
+TEST(ExitQuestionFor, PutsTheFileAndTheMinutesInTheirPlacesAndNothingElse) {
+  LanguageTexts texts;
+  texts.readOnlyReason = L"ro";
+  texts.writeFailedReason = L"other";
+  const struct Case {
+    const char* what;
+    std::wstring question;
+    std::wstring file;
+    std::int64_t minutes;
+    WriteOutcome outcome;
+    std::wstring shown;
+  } cases[] = {
+      {"each once", L"<MINUTES> min not in <FILE>?", L"C:\\F\\Fennow.ini", 90,
+       WriteOutcome::kReadOnly, L"ro\n90 min not in C:\\F\\Fennow.ini?"},
+      {"the file first, twice", L"<FILE>: <MINUTES>, <FILE>", L"C:\\a.ini", 1440,
+       WriteOutcome::kFailed, L"other\nC:\\a.ini: 1440, C:\\a.ini"},
+      {"what is put in is not searched again", L"<FILE> <MINUTES>", L"/x/<MINUTES>/Fennow.ini", 7,
+       WriteOutcome::kReadOnly, L"ro\n/x/<MINUTES>/Fennow.ini 7"},
+      {"percent signs and near misses stand", L"100% %s <FILE <MINUTES <minutes> <FILE>>", L"C:\\f",
+       3, WriteOutcome::kReadOnly, L"ro\n100% %s <FILE <MINUTES <minutes> C:\\f>"},
+      {"no placeholder", L"Exit?", L"C:\\f", 3, WriteOutcome::kReadOnly, L"ro\nExit?"},
+      {"more minutes than 32 bits hold", L"<MINUTES>", L"f", 5'000'000'000, WriteOutcome::kReadOnly,
+       L"ro\n5000000000"},
+  };
+  for (const Case& c : cases) {
+    texts.exitQuestion = c.question;
+    EXPECT_EQ(ExitQuestionFor(texts, c.outcome, c.file, c.minutes), c.shown) << c.what;
   }
 }
 

@@ -198,6 +198,39 @@ TEST_F(CtlProgramTest, WatchFilesTheReadingsAndEndsCleanlyOnEitherStopSignal) {
   }
 }
 
+// Saves that fail from a moment on: every later cycle counts 30 minutes that the store lacks, and
+// a stop says how many, with exit code 3. A folder in the temporary file's place makes every save
+// fail from the moment it is made, even for root, with no save under way able to undo it.
+TEST_F(CtlProgramTest, AWatchStoppedWhileSavesFailSaysWhatIsLost) {
+  dir.Write("SimDrives.ini",
+            "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\nStep=30\n");
+  Process watch(dir, "watch", Args({"watch", "--interval", "0.001"}));
+  ASSERT_TRUE(Holds(store, "\r\nMinute=30\r\n")) << Read(store);
+  const std::filesystem::path temporary = store.string() + ".tmp";
+  // A save under way holds the temporary file for a moment.
+  ASSERT_TRUE(test::Eventually([&] { return ::mkdir(temporary.c_str(), 0755) == 0; }, 60000));
+  const std::string stored = Read(store);
+  const std::string warned = "fennowctl: the totals cannot be saved to " + store.string() +
+                             ": it cannot be written; counting goes on, and they are saved once "
+                             "the file can be written\n";
+  // Told after the first failed save, whose cycle had counted 30 minutes.
+  ASSERT_TRUE(test::Eventually([&] { return watch.Err() == warned; }, 60000)) << watch.Err();
+  watch.Signal(SIGTERM);
+  EXPECT_EQ(watch.Wait(), 3);
+  const std::string err = watch.Err();
+  ASSERT_EQ(err.rfind(warned, 0), 0u) << err;
+  const std::string said = err.substr(warned.size());
+  const std::string head = "fennowctl: the totals of ";
+  const std::string tail =
+      " minutes could not be saved to " + store.string() + ": it cannot be written\n";
+  ASSERT_TRUE(said.starts_with(head) && said.ends_with(tail)) << said;
+  const int minutes = std::stoi(said.substr(head.size(), said.size() - head.size() - tail.size()));
+  EXPECT_GE(minutes, 30);
+  EXPECT_EQ(minutes % 30, 0) << minutes;
+  EXPECT_EQ(Read(store), stored);
+  std::filesystem::remove(temporary);
+}
+
 TEST_F(CtlProgramTest, ASecondWatchOnTheSameStoreIsRefused) {
   dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\n");
   Process first(dir, "first", Args({"watch", "--interval", "0.01"}));
