@@ -398,9 +398,32 @@ bool CPowerSavingDlg::OnCommand(WORD id, WORD code, HWND control) {
 }
 
 void CPowerSavingDlg::OnCancel() {
+  if (!MayExit()) return;
   // Every way out, the close button and the system's close command alike, takes the icon along.
   trayIcon_.Delete();
   CDialogSK::OnCancel();
+}
+
+// While saves fail, an Exit saves once more, and asks before it loses the minutes that still
+// cannot be saved. Only the user's own Exit asks: one sent from another program, as the setup
+// ends a running copy during an update, may come when nobody is there to answer, and the setup
+// gives up waiting after a few seconds. Such an Exit also answers a question already open.
+bool CPowerSavingDlg::MayExit() {
+  const bool sent = ::InSendMessage() != FALSE;
+  if (askingToExit_) {
+    if (sent) ::EndDialog(::GetLastActivePopup(hwnd_), IDYES);
+    return false;
+  }
+  if (!saveFailing_) return true;
+  Program& program = TheProgram();
+  const WriteOutcome saved = program.store->SaveAccumulation(program.ledger).outcome;
+  const std::int64_t lost = program.store->UnsavedMinutes(program.ledger);
+  if (saved == WriteOutcome::kWritten || lost == 0 || sent) return true;
+  askingToExit_ = true;
+  const int answer = AppMessageBox(ExitQuestionFor(texts_, saved, program.store->Path(), lost),
+                                   MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+  askingToExit_ = false;
+  return answer == IDYES;
 }
 
 void CPowerSavingDlg::OnTimer(UINT_PTR id) {

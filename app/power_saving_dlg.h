@@ -62,6 +62,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   bool SetGrowthPicture(const AccumulationRecord& record);
   void ShowAboutBox();
   void ShowSaveOutcome(const StoreSave& saved);
+  bool MayExit();
 
   // Controls, in the order of binding.
   win::CStatic growthPicture_;
@@ -82,6 +83,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   std::wstring installDirectory_;
   LanguageTexts texts_;
   bool saveFailing_ = false;  // since the last save that landed
+  bool askingToExit_ = false;
   // Pictures loaded from files beside the program; the built-in ones belong to the bitmap set.
   HBITMAP skinFile_ = nullptr;
   HBITMAP logoFile_ = nullptr;

@@ -1,7 +1,5 @@
 #include "app/program.h"
 
-#include "accounting/accumulation_file.h"
-
 namespace fennow {
 
 Program& TheProgram() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "accounting/accumulation_file.h"
 #include "accounting/refresh_cycle.h"
 #include "accounting/savings.h"
 #include "app/bitmap_set.h"
@@ -33,7 +34,7 @@ struct Program {
   std::unique_ptr<DriveBus> bus;
   std::unique_ptr<DriveScanner> drives;
   std::unique_ptr<CounterReader> counter;
-  std::unique_ptr<AccumulationStore> store;
+  std::unique_ptr<AccumulationFile> store;
 
   // Connects the drive side for the install directory (it ends in a backslash) and the panel.
   void ConnectDrives(const std::wstring& installDirectory, HWND panel);

@@ -393,5 +393,59 @@ TEST(FennowSimBesideTheProduct, CountsInItsOwnFolderAndLeavesTheProductsTotalsAs
   }
 }
 
+// The setup ends a running copy with the tray menu's Exit, sent from its own process, and waits a
+// few seconds for it. While saves fail, that Exit saves once more and asks nothing: no question
+// may hold an unattended update.
+void SendExitAsTheSetupDoes(HWND panel) {
+  DWORD_PTR result = 0;
+  EXPECT_NE(::SendMessageTimeoutW(panel, WM_COMMAND, IDM_EXIT, 0, SMTO_NORMAL, 5000, &result), 0)
+      << "the Exit did not return within the setup's patience";
+}
+
+TEST_F(ProgramTest, FennowEndedByTheSetupWhileSavesFailSavesOnceMore) {
+  const std::string stored =
+      "[Accumulative Data1]\r\nPower Saving=11150\r\nReduce CO2=6857\r\nDay=4\r\nHour=4\r\n"
+      "Minute=0\r\n";
+  install_.Write(L"Fennow.ini", stored);
+  const std::wstring file = install_.Directory() + L"Fennow.ini";
+  ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+  Process fennow(product_);
+  // The no-drive message comes after the first cycle, whose save failed.
+  HWND box = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(fennow, L"Fennow")) != nullptr; }));
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow.id(), L"Fennow")) != nullptr; }));
+  EXPECT_EQ(install_.Read(L"Fennow.ini"), stored);
+
+  ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL));
+  SendExitAsTheSetupDoes(panel);
+  EXPECT_TRUE(fennow.Ended(kPatience)) << fennow.State();
+  const std::string saved = install_.Read(L"Fennow.ini");
+  EXPECT_TRUE(saved.starts_with(stored)) << saved;
+  EXPECT_NE(saved.find("[Accumulative Data999]"), std::string::npos) << "not the program's save";
+}
+
+TEST_F(ProgramTest, FennowSimEndedByTheSetupWhileSavesFailAsksNothing) {
+  const std::string stored = "[Accumulative Data1]\r\nDay=0\r\n";
+  install_.Write(L"Fennow.ini", stored);
+  const std::wstring file = install_.Directory() + L"Fennow.ini";
+  ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+  Process sim(simulated_);
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim.id(), L"FennowSim")) != nullptr; }))
+      << sim.State();
+  // Shown once its first cycle has run; then 90 and 200 minutes counted on D:, none saved.
+  ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
+  ChangeSelection(panel);
+  ChangeSelection(panel);
+  ASSERT_TRUE(
+      Eventually([&] { return TextOf(::GetDlgItem(panel, IDC_ACC_POWER_SAVING)) == L"3.72"; }));
+  SendExitAsTheSetupDoes(panel);
+  EXPECT_TRUE(sim.Ended(kPatience)) << sim.State();
+  EXPECT_EQ(install_.Read(L"Fennow.ini"), stored);
+  ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 }  // namespace
 }  // namespace fennow

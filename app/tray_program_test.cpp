@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/power_saving_app.h"
 #include "app/power_saving_dlg.h"
 #include "app/program.h"
 #include "res/panel_layout.h"
@@ -556,6 +557,138 @@ TEST_F(TrayProgramTest, AFileWithoutTotalsIsKeptAsideAndToldOnce) {
     ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
     EXPECT_TRUE(Eventually([&] { return !::IsWindow(panel); }));
   });
+}
+
+// A read-only Fennow.ini that holds code 1's section alone, and 90 minutes counted on code 1 since
+// the baseline.
+constexpr char kSeed[] = "[Accumulative Data1]\r\nDay=0\r\n";
+constexpr char kNinetyMinutes[] =
+    "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5030,5060,5090\n";
+
+class ExitTest : public TrayProgramTest {
+ public:
+  void SetUp() override {
+    TrayProgramTest::SetUp();
+    install_.Write(subfolder_ + L"SimDrives.ini", kNinetyMinutes);
+    install_.Write(subfolder_ + L"Fennow.ini", kSeed);
+    ASSERT_TRUE(::SetFileAttributesW(File().c_str(), FILE_ATTRIBUTE_READONLY));
+  }
+  void TearDown() override {
+    ::SetFileAttributesW(File().c_str(), FILE_ATTRIBUTE_NORMAL);
+    TrayProgramTest::TearDown();
+  }
+  std::wstring File() const { return dir_ + L"Fennow.ini"; }
+
+  // The started panel after three more cycles: 90 minutes that the file lacks. The first
+  // cycle's warning has come up over the icon by then.
+  HWND CountedPanel() const {
+    HWND panel = StartedPanel();
+    EXPECT_TRUE(Eventually([] { return !test::Balloons().empty(); })) << "no balloon";
+    for (int i = 0; i < 3; ++i) ::SendMessageW(panel, WM_TIMER, 0, 0);
+    return panel;
+  }
+  // The exit question on screen, if any.
+  HWND Question() const { return DialogWith(uiThread_, IDNO); }
+  std::wstring ExpectedQuestion() const {
+    return L"Fennow.ini is read-only.\nExit anyway? The power-saving time counted since the last "
+           L"save, 90 min, is not in " +
+           File() + L" and will be lost.";
+  }
+};
+
+// The tray menu as a right click on the icon opens it, though the save warning's balloon lies
+// over the icon, and Wine's tray gives a click there to the balloon.
+void ChooseExit(HWND panel) {
+  ::PostMessageW(panel, WM_TRAY_NOTIFY, TrayIcon::kIconId, WM_RBUTTONDOWN);
+  HMENU menu = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (menu = TrackedMenu()) != nullptr; })) << "no menu";
+  ChooseFromMenu(menu, IDM_EXIT);
+}
+void ClickClose(HWND panel) { Click(Centre(::GetDlgItem(panel, IDC_CLOSE_BUTTON))); }
+
+// The user's Exit, from the tray menu or the close button, asks before it loses minutes: No keeps
+// the program with its icon, Yes ends it, and the file stays as it was.
+TEST_F(ExitTest, TheUsersExitAsksBeforeLosingTheMinutesTheFileLacks) {
+  Run([](TrayProgramTest& base) {
+    auto& t = static_cast<ExitTest&>(base);
+    HWND panel = t.CountedPanel();
+    ASSERT_NE(panel, nullptr);
+    for (void (*exit)(HWND) : {ChooseExit, ClickClose}) {
+      SCOPED_TRACE(exit == ChooseExit ? "tray menu" : "close button");
+      exit(panel);
+      HWND question = nullptr;
+      ASSERT_TRUE(Eventually([&] { return (question = t.Question()) != nullptr; }))
+          << "no question";
+      EXPECT_EQ(TextOf(question), TheApp().AppTitle());
+      EXPECT_EQ(TextOf(::GetDlgItem(question, 0xFFFF)), t.ExpectedQuestion());
+      const bool last = exit == ClickClose;
+      // Clicked once it is in front: a click that only activates it would answer nothing.
+      EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == question; }));
+      Click(Centre(::GetDlgItem(question, last ? IDYES : IDNO)));
+      EXPECT_TRUE(Eventually([&] { return !::IsWindow(question); }));
+      if (last) break;
+      EXPECT_FALSE(Eventually([&] { return !::IsWindow(panel); }, 500)) << "No ended it";
+      EXPECT_TRUE(InTray(panel)) << "No took the icon away";
+    }
+    EXPECT_TRUE(Eventually([&] { return !::IsWindow(panel); })) << "Yes left it running";
+  });
+  EXPECT_EQ(install_.Read(subfolder_ + L"Fennow.ini"), kSeed);
+}
+
+// An Exit whose one more save lands ends at once, and so does one that another program sends, as
+// the setup does before it replaces the program: nobody may be there to answer. That one also
+// answers an open question.
+TEST_F(ExitTest, AnExitThatSavesOrThatIsSentEndsWithoutAQuestion) {
+  struct Ending {
+    const char* name;
+    void (*exit)(ExitTest& t, HWND panel);
+    bool saved;
+  };
+  static const Ending endings[] = {
+      {"writable again, Exit from the tray menu",
+       [](ExitTest& t, HWND panel) {
+         ASSERT_TRUE(::SetFileAttributesW(t.File().c_str(), FILE_ATTRIBUTE_NORMAL));
+         ChooseExit(panel);
+       },
+       true},
+      {"sent from another thread",
+       [](ExitTest&, HWND panel) {
+         DWORD_PTR result = 0;
+         EXPECT_NE(
+             ::SendMessageTimeoutW(panel, WM_COMMAND, IDM_EXIT, 0, SMTO_NORMAL, 5000, &result), 0)
+             << "the sent Exit did not return";
+       },
+       false},
+      {"sent while the question is open",
+       [](ExitTest& t, HWND panel) {
+         ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
+         ASSERT_TRUE(Eventually([&] { return t.Question() != nullptr; }));
+         DWORD_PTR result = 0;
+         EXPECT_NE(
+             ::SendMessageTimeoutW(panel, WM_COMMAND, IDM_EXIT, 0, SMTO_NORMAL, 5000, &result), 0);
+       },
+       false},
+  };
+  static const Ending* ending;
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.name);
+    ending = &e;
+    ASSERT_TRUE(::SetFileAttributesW(File().c_str(), FILE_ATTRIBUTE_READONLY));
+    Run([](TrayProgramTest& base) {
+      auto& t = static_cast<ExitTest&>(base);
+      HWND panel = t.CountedPanel();
+      ASSERT_NE(panel, nullptr);
+      ending->exit(t, panel);
+      // A question left open would hold it running.
+      EXPECT_TRUE(Eventually([&] { return !::IsWindow(panel); })) << "it did not end";
+    });
+    const std::string stored = install_.Read(subfolder_ + L"Fennow.ini");
+    EXPECT_EQ(stored.find("[Accumulative Data1]\r\nPower Saving=167\r\nReduce CO2=103\r\n"
+                          "Day=0\r\nHour=1\r\nMinute=30\r\n") != std::string::npos,
+              e.saved)
+        << stored;
+    install_.Write(subfolder_ + L"Fennow.ini", kSeed);
+  }
 }
 
 }  // namespace

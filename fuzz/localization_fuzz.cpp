@@ -50,11 +50,11 @@ struct Current final : fennow::CurrentDirectory {
   std::optional<std::wstring> Read() override { return directory; }
 };
 
-constexpr int kTexts = 17;
+constexpr int kTexts = 18;
 
 struct LanguageFile final : fennow::ProfileStringReader {
   bool opens = false;
-  std::vector<std::wstring> values;  // A000 to A016
+  std::vector<std::wstring> values;  // A000 to A017
   std::wstring path, section;
   int reads = 0;
   bool CanOpen(const std::wstring& p) override {
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       &fennow::LanguageTexts::readOnlyReason,   &fennow::LanguageTexts::accessDeniedReason,
       &fennow::LanguageTexts::diskFullReason,   &fennow::LanguageTexts::writeFailedReason,
       &fennow::LanguageTexts::keepCountingNote, &fennow::LanguageTexts::unreadableReason,
-      &fennow::LanguageTexts::keptAsideNote};
+      &fennow::LanguageTexts::keptAsideNote,    &fennow::LanguageTexts::exitQuestion};
   static_assert(std::size(fields) == static_cast<std::size_t>(kTexts));
   for (std::size_t i = 0; i < std::size(fields); ++i) {
     const std::wstring& read = file.values[i];

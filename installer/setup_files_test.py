@@ -26,7 +26,7 @@ SCREENSHOTS = Path(sys.argv[2]) if len(sys.argv) > 2 else BUILD / "screenshots"
 NSIS_LANGUAGES = Path("/usr/share/nsis/Contrib/Language files")
 
 LANGUAGES = {"1033", "1031", "1036", "3082", "1041", "1042", "1028", "2052"}
-KEYS = [f"A{n:03d}" for n in range(15)]
+KEYS = [f"A{n:03d}" for n in range(18)]
 MENU_KEYS = ("A002", "A003", "A008")
 
 
@@ -47,9 +47,10 @@ def read_language_ini():
 
 
 def built_in_defaults():
-    """The defaults of presentation/localization.h by key."""
+    """The defaults of presentation/localization.h by key; a text may be split into adjacent literals."""
     header = (ROOT / "presentation/localization.h").read_text(encoding="utf-8")
-    return {key: text for text, key in re.findall(r'=\s*L"([^"\n]*)";\s*// (A\d{3})', header)}
+    return {key: "".join(re.findall(r'L"([^"\n]*)"', literals))
+            for literals, key in re.findall(r'=\s*((?:L"[^"\n]*"\s*)+);\s*// (A\d{3})', header)}
 
 
 def nsis_language_id(name):
