@@ -9,6 +9,7 @@ BUILD_DIR is the Windows build (build/windows); the help page's picture goes to 
 """
 
 import email
+import html
 import email.policy
 import os
 import re
@@ -156,18 +157,77 @@ class HelpPage(unittest.TestCase):
                 self.assertIn(product.replace(" ", "&nbsp;"), self.page)
                 self.assertIn(f"<td>{label}</td>", self.page)
 
+    @staticmethod
+    def chromium(*flags):
+        """Headless Chromium's output for the archive, with flags such as --dump-dom."""
+        with tempfile.TemporaryDirectory() as profile:
+            common = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                      "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}"]
+            if os.geteuid() == 0:
+                common.append("--no-sandbox")
+            return subprocess.run(["chromium", *common, *flags, (BUILD / "installer/help.mht").as_uri()],
+                                  capture_output=True, text=True, timeout=120, check=True).stdout
+
+    def test_says_what_the_program_does_as_chromium_shows_it(self):
+        dom = self.chromium("--dump-dom")
+        text = " ".join(html.unescape(re.sub(r"<[^>]+>", " ", re.sub(r"(?s)<style.*?</style>", "", dom))).split())
+        text = re.sub(r" ([.,;:)])", r"\1", text)
+        said = [
+            "a drive attached while Fennow runs shows in the list at once",
+            "the panel then shows an empty drive list and 0.00 in all four figures",
+            "If the last save failed, Exit first tries one more save; if that fails too, it asks whether to exit "
+            "anyway, naming the file and the minutes that would be lost",
+            "a balloon at the tray icon says so once, with the reason",
+            "untick Read-only",
+            "fennowctl status lists the KIVO drives it finds",
+            "fennowctl watch counts the savings where no panel runs",
+            "ends with exit code 3",
+            "No drive is found",
+            "The counter read fails",
+            "the next reading that succeeds counts every minute since the last one that did",
+            "The file is read-only, access to it is denied, the disk is full, or another program holds Fennow.ini",
+            "it saves nothing until it can read the file again, and then saves everything counted meanwhile",
+            "A Fennow.ini that holds no totals at all is kept as Fennow.ini.unreadable before it is replaced",
+        ]
+        for sentence in said:
+            with self.subTest(said=sentence):
+                self.assertIn(sentence, text)
+        for wrong in ("shows after the next start", "shows no figures", "so nothing is lost."):
+            with self.subTest(wrong=wrong):
+                self.assertNotIn(wrong, text)
+
+    def test_the_sample_panels_figures_and_tree_belong_to_its_drive(self):
+        panel = re.search(r'<div class="panel">(.*?)</div>\s*<ol class="legend">', self.page, re.S).group(1)
+        label = re.search(r'<div class="list">(\w+) \([D-Z]:\)</div>', panel).group(1)
+        figures = [float(f) for f in re.findall(r'<span class="figure"[^>]*>([\d.]+)</span>', panel)]
+        stage = int(re.search(r'src="cid:stage(\d\d)\.png"', panel).group(1))
+        caption = " ".join(re.search(r'<p class="sample">(.*?)</p>', self.page, re.S).group(1).split())
+        product = re.search(r"<code>([^<]+)</code> drive", caption).group(1)
+        hours = int(re.search(r"after (\d+) hours", caption).group(1))
+
+        table = (ROOT / "discovery/model_table.cpp").read_text(encoding="utf-8")
+        code, shown = next((int(c), l) for p, c, l in re.findall(r'\{"([^"]+)", (\d+), \d+, L"([^"]+)"\}', table)
+                           if p == product)
+        savings = (ROOT / "accounting/savings.cpp").read_text(encoding="utf-8")
+        rates = {name: float.fromhex(value) for name, value in
+                 re.findall(r"constexpr double (kRate\w+) = (0x[0-9a-fp.+-]+);", savings)}
+        watts = next(rates[name] for first, last, name in re.findall(r"\{(\d+), (\d+), (kRate\w+)\}", savings)
+                     if int(first) <= code <= int(last))
+        rules = (ROOT / "presentation/display_rules.cpp").read_text(encoding="utf-8")
+        ends = [int(n) for n in re.search(r"kStageEnds\[\] = \{([^}]*)\}", rules, re.S).group(1).split(",")]
+
+        self.assertEqual(label, shown)
+        self.assertAlmostEqual(figures[2], hours * watts, delta=0.01, msg="accumulated Wh")
+        self.assertAlmostEqual(figures[3], figures[2] * 615 / 1000, delta=0.01, msg="accumulated g")
+        self.assertAlmostEqual(figures[1], figures[0] * 615 / 1000, delta=0.01, msg="current g")
+        self.assertLessEqual(figures[0], figures[2])
+        self.assertEqual(stage, sum(1 for end in ends if hours * 60 > end), "the tree's stage")
+
     def test_chromium_shows_the_page_with_its_pictures(self):
         SCREENSHOTS.mkdir(parents=True, exist_ok=True)
         shot = SCREENSHOTS / "help-page.png"
         shot.unlink(missing_ok=True)
-        with tempfile.TemporaryDirectory() as profile:
-            flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                     "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
-                     "--window-size=1000,1400", f"--screenshot={shot}"]
-            if os.geteuid() == 0:
-                flags.append("--no-sandbox")
-            subprocess.run(["chromium", *flags, (BUILD / "installer/help.mht").as_uri()],
-                           capture_output=True, timeout=120, check=True)
+        self.chromium("--window-size=1000,1400", f"--screenshot={shot}")
         # The card's green comes only from the panel's pictures inside the archive: the whole card
         # and the ground of the logo and the ten trees.
         histogram = subprocess.run(["/usr/bin/convert", str(shot), "-format", "%c", "histogram:info:-"],
