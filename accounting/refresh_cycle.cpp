@@ -1,22 +1,34 @@
 #include "accounting/refresh_cycle.h"
 
 namespace fennow {
+namespace {
 
-std::int32_t FileCounterReading(CounterReader& counter, DeviceHandle device, SavingsLedger& ledger,
-                                std::int32_t modelCode, CycleValues& values) {
+// A failed read leaves the ledger as it was.
+CounterReading FileCounterReading(CounterReader& counter, const KeptDrive& drive,
+                                  SavingsLedger& ledger) {
+  CounterReading reading{drive, 0, {}};
   CounterReply reply{};
-  const std::int32_t status = counter.ReadPowerSavingCounter(device, reply);
-  if (status == 0) values = ApplyCounterReading(ledger, modelCode, CounterMinutes(reply));
-  return status;
+  reading.status = counter.ReadPowerSavingCounter(drive.handle, reply);
+  if (reading.status == 0) {
+    reading.values = ApplyCounterReading(ledger, drive.modelCode, CounterMinutes(reply));
+  }
+  return reading;
 }
+
+}  // namespace
 
 CycleResult RunRefreshCycle(const CycleSteps& steps, SavingsLedger& ledger, CurrentDrive& current) {
   CycleResult result;  // increments start at 0
   current.handle = steps.drives.ScanDrives();
   steps.drives.SelectDrive(current);
   steps.store.LoadAccumulation(ledger);
-  if (current.handle != 0 && current.modelCode != 0) {
-    FileCounterReading(steps.counter, current.handle, ledger, current.modelCode, result.values);
+  if (steps.reads == CycleReads::kEveryKeptDrive) {
+    for (const KeptDrive& drive : steps.drives.KeptDrives()) {
+      result.readings.push_back(FileCounterReading(steps.counter, drive, ledger));
+    }
+  } else if (current.handle != 0 && current.modelCode != 0) {
+    result.readings.push_back(
+        FileCounterReading(steps.counter, {current.handle, current.modelCode}, ledger));
   }
   steps.display.UpdateDisplay(current.modelCode, ledger[current.modelCode]);
   result.saved = steps.store.SaveAccumulation(ledger);

@@ -1,10 +1,12 @@
 #pragma once
-// One refresh cycle: scan, select, load, read, compute, show and save, close. The steps it calls
-// are small interfaces, filled by discovery, the drive queries, the store and the panel.
+// One refresh cycle: scan, select, load, read, compute, show and save, close, for the panel and for
+// the programs without one alike. The steps it calls are small interfaces, filled by discovery, the
+// drive queries, the store and the panel.
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "accounting/savings.h"
 #include "common/whole_file.h"
@@ -20,6 +22,12 @@ struct CurrentDrive {
   std::int32_t slotIndex = -1;
 };
 
+// A drive the scan kept, as a cycle reads it.
+struct KeptDrive {
+  DeviceHandle handle = 0;
+  std::int32_t modelCode = 0;
+};
+
 class DriveSelection {
  public:
   virtual ~DriveSelection() = default;
@@ -27,6 +35,8 @@ class DriveSelection {
   virtual DeviceHandle ScanDrives() = 0;
   // Turns the drive list's selection into the current drive.
   virtual void SelectDrive(CurrentDrive& current) = 0;
+  // The drives the last scan kept, in slot order.
+  virtual std::vector<KeptDrive> KeptDrives() const = 0;
   // Closes every handle the scan kept, the current one first, each exactly once.
   virtual void CloseDriveHandles(const CurrentDrive& current) = 0;
 };
@@ -54,24 +64,31 @@ class Display {
   virtual void UpdateDisplay(std::int32_t modelCode, const LedgerEntry& entry) = 0;
 };
 
+// Which drives a cycle reads: the panel the current one, a program without a panel every kept one.
+enum class CycleReads { kCurrentDrive, kEveryKeptDrive };
+
 struct CycleSteps {
   DriveSelection& drives;
   CounterReader& counter;
   AccumulationStore& store;
   Display& display;
+  CycleReads reads = CycleReads::kCurrentDrive;
+};
+
+// One counter read of a cycle; a reading with status 0 was filed under its model code.
+struct CounterReading {
+  KeptDrive drive;
+  std::int32_t status = 0;  // the pass-through status
+  CycleValues values;       // what the reading did, when it was filed
 };
 
 struct CycleResult {
-  CycleValues values;  // of this cycle's reading
+  std::vector<CounterReading> readings;  // in slot order
   StoreSave saved;
 };
 
-// Reads the drive's counter and, on success, files the reading under modelCode (1 to 999) into
-// values. Returns the pass-through status; a failed read leaves the ledger as it was.
-std::int32_t FileCounterReading(CounterReader& counter, DeviceHandle device, SavingsLedger& ledger,
-                                std::int32_t modelCode, CycleValues& values);
-
-// Runs one whole cycle; every failure inside is absorbed, and a failed save is told in the result.
+// Runs one whole cycle: scan, select, load, read and file, show, save, close. Every failure inside
+// is absorbed; the readings and how the save ended are told in the result.
 CycleResult RunRefreshCycle(const CycleSteps& steps, SavingsLedger& ledger, CurrentDrive& current);
 
 }  // namespace fennow

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ struct Recorder final : DriveSelection, CounterReader, AccumulationStore, Displa
   AccumulationRecord saved;
   WriteOutcome saveOutcome = WriteOutcome::kWritten;
   CurrentDrive closed;
+  std::vector<KeptDrive> kept;  // what the scan kept, for a cycle that reads every drive
+  std::vector<DeviceHandle> failingDevices;
 
   DeviceHandle ScanDrives() override {
     calls.push_back("scan");
@@ -46,12 +49,15 @@ struct Recorder final : DriveSelection, CounterReader, AccumulationStore, Displa
     calls.push_back("load");
     if (fileReadable && selectedCode != 0) ledger[selectedCode].accumulated = fileRecord;
   }
+  std::vector<KeptDrive> KeptDrives() const override { return kept; }
   std::int32_t ReadPowerSavingCounter(DeviceHandle device, CounterReply& reply) override {
     calls.push_back("read");
     readFrom = device;
     reply[6] = static_cast<std::uint8_t>(counterValue >> 8);
     reply[7] = static_cast<std::uint8_t>(counterValue & 0xFF);
-    return counterStatus;
+    return std::find(failingDevices.begin(), failingDevices.end(), device) != failingDevices.end()
+               ? 0x20400
+               : counterStatus;
   }
   void UpdateDisplay(std::int32_t modelCode, const LedgerEntry& entry) override {
     calls.push_back("display");
@@ -89,7 +95,11 @@ TEST_F(RefreshCycleTest, ReadsTheSelectedDriveBetweenLoadAndDisplay) {
   Run();
   rec.counterValue = 5030;
   rec.calls.clear();
-  const CycleValues v = Run().values;
+  const CycleResult result = Run();
+  ASSERT_EQ(result.readings.size(), 1u);
+  const CycleValues& v = result.readings[0].values;
+  EXPECT_EQ(result.readings[0].drive.handle, 0x10u);
+  EXPECT_EQ(result.readings[0].drive.modelCode, 88);
   EXPECT_EQ(rec.calls, (Calls{"scan", "select", "load", "read", "display", "save", "close"}));
   EXPECT_EQ(rec.readFrom, 0x10u);
   EXPECT_EQ(rec.closed.handle, 0x10u);
@@ -97,6 +107,36 @@ TEST_F(RefreshCycleTest, ReadsTheSelectedDriveBetweenLoadAndDisplay) {
   EXPECT_EQ(v.minuteDelta, 30);
   EXPECT_EQ(rec.shown.accumulated.minutes, 30);
   EXPECT_EQ(rec.saved.minutes, 30);  // the save sees the reading
+}
+
+// Without a panel the cycle reads every kept drive, in slot order, at the place where the panel
+// reads its one: each reading is filed under its own code, a failed one leaves only its own entry.
+TEST_F(RefreshCycleTest, ACycleOfEveryKeptDriveReadsThemAllBetweenLoadAndDisplay) {
+  rec.scanResult = 0x30;
+  rec.kept = {{0x10, 1}, {0x20, 7}, {0x30, 2}};
+  const auto cycle = [&](std::uint16_t counter) {
+    rec.counterValue = counter;
+    rec.calls.clear();
+    return RunRefreshCycle({rec, rec, rec, rec, CycleReads::kEveryKeptDrive}, ledger, current);
+  };
+  cycle(5000);
+  rec.failingDevices = {0x20};
+  const CycleResult result = cycle(5030);
+  EXPECT_EQ(rec.calls,
+            (Calls{"scan", "select", "load", "read", "read", "read", "display", "save", "close"}));
+  ASSERT_EQ(result.readings.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(result.readings[i].drive.handle, rec.kept[i].handle);
+    EXPECT_EQ(result.readings[i].drive.modelCode, rec.kept[i].modelCode);
+  }
+  EXPECT_EQ(result.readings[0].status, 0);
+  EXPECT_EQ(result.readings[1].status, 0x20400);
+  EXPECT_EQ(result.readings[2].values.minuteDelta, 30);
+  EXPECT_EQ(ledger[1].accumulated.minutes, 30);
+  EXPECT_EQ(ledger[2].accumulated.minutes, 30);
+  EXPECT_EQ(ledger[7].accumulated.minutes, 0);
+  EXPECT_EQ(ledger[7].lastCounter, 5000);
+  EXPECT_EQ(rec.closed.handle, 0x30u);
 }
 
 TEST_F(RefreshCycleTest, CounterIsBigEndianBytesSixAndSeven) {

@@ -54,6 +54,7 @@ class TimedDrives final : public DriveSelection {
   void SelectDrive(CurrentDrive& current) override {
     Timed(steps_.select, [&] { inner_.SelectDrive(current); });
   }
+  std::vector<KeptDrive> KeptDrives() const override { return inner_.KeptDrives(); }
   void CloseDriveHandles(const CurrentDrive& current) override {
     Timed(steps_.close, [&] { inner_.CloseDriveHandles(current); });
   }

@@ -1,5 +1,6 @@
 #include "ctl/ctl.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -52,6 +53,40 @@ struct NoDriveList final : DriveList {
   void AddString(const std::wstring&) override {}
   void SetCurSel(int) override {}
   int GetCurSel() const override { return -1; }
+};
+
+struct NoDisplay final : Display {
+  void UpdateDisplay(std::int32_t, const LedgerEntry&) override {}
+};
+
+// What status gives the cycle: the store it read beforehand, and never writes.
+struct StoreAlreadyRead final : AccumulationStore {
+  void LoadAccumulation(SavingsLedger&) override {}
+  StoreSave SaveAccumulation(const SavingsLedger&) override { return {}; }
+};
+
+// The panel's cycle for every drive the scan keeps, on the fennowctl side of things.
+class EveryDriveCycle {
+ public:
+  EveryDriveCycle(DriveBus& bus, AccumulationStore& store)
+      : scanner_(bus, list_, ledger_), counter_(bus), store_(store) {
+    ledger_.SetFirstReadingFlags(true);  // the first reading of each code only sets its baseline
+  }
+  CycleResult Run() {
+    return RunRefreshCycle({scanner_, counter_, store_, display_, CycleReads::kEveryKeptDrive},
+                           ledger_, current_);
+  }
+  SavingsLedger& ledger() { return ledger_; }
+  const SlotTable& slots() const { return scanner_.slots(); }
+
+ private:
+  SavingsLedger ledger_;
+  NoDriveList list_;
+  DriveScanner scanner_;
+  BusCounterReader counter_;
+  AccumulationStore& store_;
+  NoDisplay display_;
+  CurrentDrive current_;
 };
 
 struct Options {
@@ -316,35 +351,31 @@ int Fail(std::string& err, int code, const std::string& message) {
   return code;
 }
 
-bool AnyKept(const SlotTable& slots) { return slots[0].handle != 0; }
-
 int Status(const Options& options, CtlSystem& system, std::string& out, std::string& err) {
   const std::wstring store = options.store.value_or(system.DefaultStore());
   if (const std::string trouble = StoreTrouble(store, StoreKind(store)); !trouble.empty()) {
     return Fail(err, kCtlBadUsage, trouble);
   }
-  // The store is read as the panel reads it, and never written.
-  SavingsLedger ledger;
+  Drives drives(options, system);
+  StoreAlreadyRead unchanged;
+  EveryDriveCycle cycle(drives.bus(), unchanged);
+  // The store is read as the panel reads it, before the drives, and never written. Every reading
+  // is a first one, which only sets a baseline: the totals stay the store's.
+  SavingsLedger& ledger = cycle.ledger();
   const ReadOutcome read = AccumulationFile::AtPath(store).Read(ledger);
   if (const std::string trouble = StoreTrouble(store, read); !trouble.empty()) {
     return Fail(err, kCtlBadUsage, trouble);
   }
 
-  Drives drives(options, system);
-  NoDriveList list;
-  DriveScanner scanner(drives.bus(), list, ledger);
-  scanner.ScanDrives();
+  const CycleResult result = cycle.Run();
   std::vector<DriveState> states;
   bool allRead = true;
-  for (const DriveSlot& slot : scanner.slots()) {
-    if (slot.handle == 0) break;
-    CounterReply reply{};
-    const std::int32_t status = ReadPowerSavingCounter(drives.bus(), slot.handle, reply);
-    DriveState& state = states.emplace_back(DriveState{&slot, status, std::nullopt});
-    if (status == 0) state.counter = CounterMinutes(reply);
-    allRead = allRead && status == 0;
+  for (std::size_t i = 0; i < result.readings.size(); ++i) {
+    const CounterReading& reading = result.readings[i];
+    DriveState& state = states.emplace_back(DriveState{&cycle.slots()[i], reading.status, {}});
+    if (reading.status == 0) state.counter = reading.values.counterReading;
+    allRead = allRead && reading.status == 0;
   }
-  scanner.CloseDriveHandles(CurrentDrive{});
 
   const std::string refusal = drives.bus().Refusal();
   if (!refusal.empty() && (states.empty() || !allRead)) return Fail(err, kCtlBadUsage, refusal);
@@ -374,9 +405,12 @@ std::string WhySaveFailed(WriteOutcome outcome) {
 // What one watch cycle read, for its line on standard output.
 class CycleTally {
  public:
-  void Add(bool read, const CycleValues& values) {
-    drives_ += read ? 1 : 0;
-    wh_ += values.whIncrement;
+  explicit CycleTally(const CycleResult& cycle) {
+    for (const CounterReading& reading : cycle.readings) {
+      if (reading.status != 0) continue;
+      ++drives_;
+      wh_ += reading.values.whIncrement;
+    }
   }
   // As 2026-12-19T10:30:00 2 drives read, 0.61 Wh added
   std::string Line(const std::tm& time) const {
@@ -403,12 +437,8 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
       static_cast<std::int64_t>(std::llround(options.intervalMinutes * 60'000.0)));
 
   Drives drives(options, system);
-  SavingsLedger ledger;
-  ledger.SetFirstReadingFlags(true);  // the first reading of each code only sets its baseline
-  NoDriveList list;
-  DriveScanner scanner(drives.bus(), list, ledger);
-  BusCounterReader counter(drives.bus());
   AccumulationFile store = AccumulationFile::AtPath(storePath);
+  EveryDriveCycle cycle(drives.bus(), store);
   WriteOutcome lastSave = WriteOutcome::kWritten;
   for (bool first = true;; first = false) {
     // Asked before every cycle: a panel started beside the watch would count the same minutes
@@ -416,21 +446,8 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
     if (const std::string panel = system.PanelRunning(); !panel.empty()) {
       return Fail(err, kCtlBadUsage, panel);
     }
-    // The panel's cycle, for every kept drive rather than a selected one.
-    scanner.ScanDrives();
-    store.LoadAccumulation(ledger);
-    bool allRead = true;
-    CycleTally tally;
-    for (const DriveSlot& slot : scanner.slots()) {
-      if (slot.handle == 0) break;
-      CycleValues values;
-      const bool read =
-          FileCounterReading(counter, slot.handle, ledger, slot.modelCode, values) == 0;
-      allRead = read && allRead;
-      tally.Add(read, values);
-    }
-    const StoreSave saved = store.SaveAccumulation(ledger);
-    scanner.CloseDriveHandles(CurrentDrive{});
+    const CycleResult result = cycle.Run();
+    const StoreSave& saved = result.saved;
     if (!saved.keptAside.empty()) {
       system.Report("fennowctl: " + Utf8(storePath) + " held no totals; it was kept as " +
                     Utf8(saved.keptAside));
@@ -442,9 +459,11 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
                     "; counting goes on, and they are saved once the file can be written");
     }
     lastSave = saved.outcome;
-    system.Print(tally.Line(system.LocalTime()));
+    system.Print(CycleTally(result).Line(system.LocalTime()));
 
-    const bool kept = AnyKept(scanner.slots());
+    const bool kept = !result.readings.empty();
+    const bool allRead = std::all_of(result.readings.begin(), result.readings.end(),
+                                     [](const CounterReading& r) { return r.status == 0; });
     const std::string refusal = drives.bus().Refusal();
     if (!refusal.empty() && (!kept || !allRead)) return Fail(err, kCtlBadUsage, refusal);
     if (first && !kept) return Fail(err, kCtlNoDrive, "no KIVO drive found");
@@ -452,8 +471,8 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
   }
   // Stopped: the minutes counted since the last save that landed get one more try.
   if (lastSave == WriteOutcome::kWritten) return kCtlDone;
-  const WriteOutcome retry = store.SaveAccumulation(ledger).outcome;
-  const std::int64_t lost = store.UnsavedMinutes(ledger);
+  const WriteOutcome retry = store.SaveAccumulation(cycle.ledger()).outcome;
+  const std::int64_t lost = store.UnsavedMinutes(cycle.ledger());
   if (retry == WriteOutcome::kWritten || lost == 0) return kCtlDone;
   return Fail(err, kCtlUnsaved,
               "the totals of " + std::to_string(lost) + " minutes could not be saved to " +

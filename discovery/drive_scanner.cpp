@@ -74,6 +74,15 @@ void DriveScanner::SelectDrive(CurrentDrive& current) {
   current.handle = slot.handle;
 }
 
+std::vector<KeptDrive> DriveScanner::KeptDrives() const {
+  std::vector<KeptDrive> kept;
+  for (const DriveSlot& slot : slots_) {
+    if (slot.handle == 0) break;  // slots fill in order
+    kept.push_back({slot.handle, slot.modelCode});
+  }
+  return kept;
+}
+
 void DriveScanner::CloseDriveHandles(const CurrentDrive& current) {
   if (current.handle != 0) bus_.Close(current.handle);
   for (const DriveSlot& slot : slots_) {

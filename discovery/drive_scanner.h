@@ -41,6 +41,7 @@ class DriveScanner final : public DriveSelection {
 
   DeviceHandle ScanDrives() override;
   void SelectDrive(CurrentDrive& current) override;
+  std::vector<KeptDrive> KeptDrives() const override;
   void CloseDriveHandles(const CurrentDrive& current) override;
 
   const SlotTable& slots() const { return slots_; }
