@@ -171,6 +171,83 @@ TEST_F(ProgramTest, ACopyUnderAnotherNameRunsBesideTheFirst) {
   }
 }
 
+// The instance marker as a copy going down leaves it: held, while its panel is already gone.
+class HeldMarker {
+ public:
+  explicit HeldMarker(const wchar_t* name) : handle_(::CreateSemaphoreW(nullptr, 1, 1, name)) {}
+  ~HeldMarker() { Release(); }
+  HeldMarker(const HeldMarker&) = delete;
+  HeldMarker& operator=(const HeldMarker&) = delete;
+  bool held() const { return handle_ != nullptr; }
+  void Release() {
+    if (handle_ != nullptr) ::CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD kComesToTheMarker = 1000;  // milliseconds a start takes to reach the marker
+
+// Fennow.exe finds no drive of the maker here: its start ends in the message that says so.
+TEST_F(ProgramTest, AStartWhileAGoingDownCopyStillHoldsTheMarkerRunsOnceTheMarkerGoes) {
+  struct Case {
+    const std::wstring& program;
+    const wchar_t* name;
+    bool message;
+  } cases[] = {{product_, L"Fennow", true}, {simulated_, L"FennowSim", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name);
+    HeldMarker marker(c.name);
+    ASSERT_TRUE(marker.held());
+    Process copy(c.program);
+    ASSERT_TRUE(copy.started()) << copy.State();
+    EXPECT_FALSE(copy.Ended(kComesToTheMarker)) << "it gave up while the marker was there";
+    marker.Release();
+    HWND panel = nullptr;
+    EXPECT_TRUE(Eventually([&] { return (panel = PanelOf(copy.id(), c.name)) != nullptr; }))
+        << copy.State();
+    if (c.message) {
+      EXPECT_TRUE(Eventually([&] { return MessageBoxOf(copy, c.name) != nullptr; }));
+    } else {
+      EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
+    }
+    EXPECT_TRUE(copy.Running());
+  }
+}
+
+// Two starts meet the marker of a copy going down: once it goes, one of them runs the panel and
+// the other raises it and ends.
+TEST_F(ProgramTest, TwoStartsWhileAGoingDownCopyStillHoldsTheMarkerEndInOnePanel) {
+  HeldMarker marker(L"FennowSim");
+  ASSERT_TRUE(marker.held());
+  Process one(simulated_);
+  Process other(simulated_);
+  ASSERT_TRUE(one.started() && other.started());
+  EXPECT_FALSE(one.Ended(kComesToTheMarker)) << "it gave up while the marker was there";
+  EXPECT_FALSE(other.Ended(0)) << "it gave up while the marker was there";
+  marker.Release();
+
+  ASSERT_TRUE(Eventually([&] { return one.Ended(0) || other.Ended(0); }))
+      << one.State() << ", " << other.State();
+  const Process& running = one.Ended(0) ? other : one;
+  EXPECT_TRUE(running.Running());
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(running.id(), L"FennowSim")) != nullptr; }))
+      << running.State();
+  EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == panel; }));
+}
+
+// A marker that stays without a panel ends the start after a while, with no panel of its own.
+TEST_F(ProgramTest, AStartEndsWhenTheMarkerStaysWithoutAPanel) {
+  HeldMarker marker(L"FennowSim");
+  ASSERT_TRUE(marker.held());
+  Process copy(simulated_);
+  ASSERT_TRUE(copy.started());
+  EXPECT_TRUE(copy.Ended(kPatience)) << copy.State();
+}
+
 TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
   Process fennow(product_);
   ASSERT_TRUE(fennow.started());
