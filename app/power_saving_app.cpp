@@ -12,6 +12,8 @@ namespace {
 // panel when starting, or to end when going down.
 constexpr ULONGLONG kMarkerPatienceMilliseconds = 5000;
 constexpr DWORD kMarkerRetryMilliseconds = 20;
+// How long a running copy's panel may take to answer before it is taken for one going down.
+constexpr UINT kAnswerMilliseconds = 500;
 
 std::wstring ExecutableBaseName() {
   std::vector<wchar_t> path(MAX_PATH);
@@ -32,12 +34,18 @@ std::wstring ExecutableBaseName() {
 // along. One raise only: activation reaches the other process later, as a message. Had the panel
 // been raised first, and the other copy not yet taken in that it lost the foreground, the system
 // would take the pop-up's raise for one already done, and the panel's activation, arriving after,
-// would leave the panel in front of its own open about box. False when there is no such panel.
+// would leave the panel in front of its own open about box. False when there is no such panel, or
+// none that answers: a killed copy's windows stay until the system has taken its process down.
 bool RaiseRunningCopy(const std::wstring& instanceName) {
   HWND window = ::GetWindow(::GetDesktopWindow(), GW_CHILD);
   for (;; window = ::GetWindow(window, GW_HWNDNEXT)) {
     if (!::IsWindow(window)) return false;  // not created yet, or already ending
     if (::GetPropW(window, instanceName.c_str()) != nullptr) break;
+  }
+  DWORD_PTR answer = 0;
+  if (::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kAnswerMilliseconds,
+                            &answer) == 0) {
+    return false;
   }
   if (::IsIconic(window)) ::ShowWindow(window, SW_RESTORE);
   ::SetForegroundWindow(::GetLastActivePopup(window));

@@ -6,7 +6,9 @@
 // dbt.h needs windows.h before it.
 #include <dbt.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "res/resource.h"
@@ -237,6 +239,53 @@ TEST_F(ProgramTest, TwoStartsWhileAGoingDownCopyStillHoldsTheMarkerEndInOnePanel
   ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(running.id(), L"FennowSim")) != nullptr; }))
       << running.State();
   EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == panel; }));
+}
+
+// A killed copy's panel as it stays until the system has taken the process down: marked, and
+// never answering, since its thread no longer runs.
+class DeadPanel {
+ public:
+  explicit DeadPanel(const wchar_t* name)
+      : wake_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)), thread_([this, name] {
+          HWND window = ::CreateWindowExW(0, L"Static", name, WS_POPUP, 0, 0, 50, 50, nullptr,
+                                          nullptr, nullptr, nullptr);
+          ::SetPropW(window, name, reinterpret_cast<HANDLE>(1));
+          window_ = window;
+          ::WaitForSingleObject(wake_, INFINITE);  // no message is taken meanwhile
+          ::DestroyWindow(window);
+        }) {}
+  ~DeadPanel() { Remove(); }
+  DeadPanel(const DeadPanel&) = delete;
+  DeadPanel& operator=(const DeadPanel&) = delete;
+  bool there() const {
+    return Eventually([&] { return window_.load() != nullptr; });
+  }
+  void Remove() {
+    ::SetEvent(wake_);
+    if (thread_.joinable()) thread_.join();
+    ::CloseHandle(wake_);
+    wake_ = nullptr;
+  }
+
+ private:
+  HANDLE wake_;
+  std::atomic<HWND> window_{nullptr};
+  std::thread thread_;
+};
+
+TEST_F(ProgramTest, AStartRunsOnceAKilledCopysPanelThatNoLongerAnswersHasGoneWithItsMarker) {
+  HeldMarker marker(L"FennowSim");
+  DeadPanel dead(L"FennowSim");
+  ASSERT_TRUE(marker.held() && dead.there());
+  Process copy(simulated_);
+  ASSERT_TRUE(copy.started());
+  EXPECT_FALSE(copy.Ended(kComesToTheMarker)) << "it took the dead panel for a running copy";
+  dead.Remove();
+  marker.Release();
+  HWND panel = nullptr;
+  EXPECT_TRUE(Eventually([&] { return (panel = PanelOf(copy.id(), L"FennowSim")) != nullptr; }))
+      << copy.State();
+  EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
 }
 
 // A marker that stays without a panel ends the start after a while, with no panel of its own.
