@@ -7,8 +7,10 @@
 // dbt.h needs windows.h before it.
 #include <dbt.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "res/resource.h"
@@ -178,6 +180,130 @@ TEST_F(ProgramTest, ACopyUnderAnotherNameRunsBesideTheFirst) {
     EXPECT_TRUE(twin.Running());
     EXPECT_TRUE(first.Running());
   }
+}
+
+// The instance marker as a copy going down leaves it: held, while its panel is already gone.
+class HeldMarker {
+ public:
+  explicit HeldMarker(const wchar_t* name) : handle_(::CreateSemaphoreW(nullptr, 1, 1, name)) {}
+  ~HeldMarker() { Release(); }
+  HeldMarker(const HeldMarker&) = delete;
+  HeldMarker& operator=(const HeldMarker&) = delete;
+  bool held() const { return handle_ != nullptr; }
+  void Release() {
+    if (handle_ != nullptr) ::CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD kComesToTheMarker = 1000;  // milliseconds a start takes to reach the marker
+
+// Fennow.exe finds no drive of the maker here: its start ends in the message that says so.
+TEST_F(ProgramTest, AStartWhileAGoingDownCopyStillHoldsTheMarkerRunsOnceTheMarkerGoes) {
+  struct Case {
+    const std::wstring& program;
+    const wchar_t* name;
+    bool message;
+  } cases[] = {{product_, L"Fennow", true}, {simulated_, L"FennowSim", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name);
+    HeldMarker marker(c.name);
+    ASSERT_TRUE(marker.held());
+    Process copy(c.program);
+    ASSERT_TRUE(copy.started()) << copy.State();
+    EXPECT_FALSE(copy.Ended(kComesToTheMarker)) << "it gave up while the marker was there";
+    marker.Release();
+    HWND panel = nullptr;
+    EXPECT_TRUE(Eventually([&] { return (panel = PanelOf(copy.id(), c.name)) != nullptr; }))
+        << copy.State();
+    if (c.message) {
+      EXPECT_TRUE(Eventually([&] { return MessageBoxOf(copy, c.name) != nullptr; }));
+    } else {
+      EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
+    }
+    EXPECT_TRUE(copy.Running());
+  }
+}
+
+// Two starts meet the marker of a copy going down: once it goes, one of them runs the panel and
+// the other raises it and ends.
+TEST_F(ProgramTest, TwoStartsWhileAGoingDownCopyStillHoldsTheMarkerEndInOnePanel) {
+  HeldMarker marker(L"FennowSim");
+  ASSERT_TRUE(marker.held());
+  Process one(simulated_);
+  Process other(simulated_);
+  ASSERT_TRUE(one.started() && other.started());
+  EXPECT_FALSE(one.Ended(kComesToTheMarker)) << "it gave up while the marker was there";
+  EXPECT_FALSE(other.Ended(0)) << "it gave up while the marker was there";
+  marker.Release();
+
+  ASSERT_TRUE(Eventually([&] { return one.Ended(0) || other.Ended(0); }))
+      << one.State() << ", " << other.State();
+  const Process& running = one.Ended(0) ? other : one;
+  EXPECT_TRUE(running.Running());
+  HWND panel = nullptr;
+  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(running.id(), L"FennowSim")) != nullptr; }))
+      << running.State();
+  EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == panel; }));
+}
+
+// A killed copy's panel as it stays until the system has taken the process down: marked, and
+// never answering, since its thread no longer runs.
+class DeadPanel {
+ public:
+  explicit DeadPanel(const wchar_t* name)
+      : wake_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)), thread_([this, name] {
+          HWND window = ::CreateWindowExW(0, L"Static", name, WS_POPUP, 0, 0, 50, 50, nullptr,
+                                          nullptr, nullptr, nullptr);
+          ::SetPropW(window, name, reinterpret_cast<HANDLE>(1));
+          window_ = window;
+          ::WaitForSingleObject(wake_, INFINITE);  // no message is taken meanwhile
+          ::DestroyWindow(window);
+        }) {}
+  ~DeadPanel() { Remove(); }
+  DeadPanel(const DeadPanel&) = delete;
+  DeadPanel& operator=(const DeadPanel&) = delete;
+  bool there() const {
+    return Eventually([&] { return window_.load() != nullptr; });
+  }
+  void Remove() {
+    ::SetEvent(wake_);
+    if (thread_.joinable()) thread_.join();
+    ::CloseHandle(wake_);
+    wake_ = nullptr;
+  }
+
+ private:
+  HANDLE wake_;
+  std::atomic<HWND> window_{nullptr};
+  std::thread thread_;
+};
+
+TEST_F(ProgramTest, AStartRunsOnceAKilledCopysPanelThatNoLongerAnswersHasGoneWithItsMarker) {
+  HeldMarker marker(L"FennowSim");
+  DeadPanel dead(L"FennowSim");
+  ASSERT_TRUE(marker.held() && dead.there());
+  Process copy(simulated_);
+  ASSERT_TRUE(copy.started());
+  EXPECT_FALSE(copy.Ended(kComesToTheMarker)) << "it took the dead panel for a running copy";
+  dead.Remove();
+  marker.Release();
+  HWND panel = nullptr;
+  EXPECT_TRUE(Eventually([&] { return (panel = PanelOf(copy.id(), L"FennowSim")) != nullptr; }))
+      << copy.State();
+  EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
+}
+
+// A marker that stays without a panel ends the start after a while, with no panel of its own.
+TEST_F(ProgramTest, AStartEndsWhenTheMarkerStaysWithoutAPanel) {
+  HeldMarker marker(L"FennowSim");
+  ASSERT_TRUE(marker.held());
+  Process copy(simulated_);
+  ASSERT_TRUE(copy.started());
+  EXPECT_TRUE(copy.Ended(kPatience)) << copy.State();
 }
 
 TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
