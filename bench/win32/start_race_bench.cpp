@@ -159,7 +159,8 @@ void Kill(const Copy& copy, unsigned long unixProcess) {
 }
 
 void Run(int starts, const std::wstring& name, End end, bool signal, unsigned seed) {
-  test::InstallDirectory install;
+  // Each program reads the install folder from its own key.
+  test::InstallDirectory install(name == L"FennowSim" ? test::kSimulatorKey : test::kProductKey);
   install.Write("SimDrives.ini", kDrives);
   const std::wstring program = test::ProgramDirectory() + name + L".exe";
   std::mt19937 random(seed);
