@@ -69,7 +69,6 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
 
   HICON icon_;
   TrayIcon trayIcon_;
-  COLORREF transparencyKey_;
   std::wstring installDirectory_;
   LanguageTexts texts_;
   bool saveFailing_ = false;  // since the last save that landed

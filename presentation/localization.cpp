@@ -5,15 +5,6 @@
 namespace fennow {
 namespace {
 
-// A text fits when it and its terminator take at most kRegistryValueBytes; a longer one counts as
-// missing. A terminator inside the stored units ends the text there.
-std::wstring FittingText(const std::optional<std::wstring>& units) {
-  if (!units) return {};
-  std::wstring text = units->substr(0, units->find(L'\0'));
-  if ((text.size() + 1) * sizeof(char16_t) > kRegistryValueBytes) return {};
-  return text;
-}
-
 constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] = {
     {L"A000", &LanguageTexts::minimizeTip},      {L"A001", &LanguageTexts::closeTip},
     {L"A002", &LanguageTexts::exitItem},         {L"A003", &LanguageTexts::aboutItem},
@@ -26,24 +17,21 @@ constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] =
     {L"A016", &LanguageTexts::keptAsideNote},
 };
 
+// Every other outcome of a failed save has the general reason, writeFailedReason.
+constexpr std::pair<WriteOutcome, std::wstring LanguageTexts::*> kSaveFailureReasons[] = {
+    {WriteOutcome::kReadOnly, &LanguageTexts::readOnlyReason},
+    {WriteOutcome::kAccessDenied, &LanguageTexts::accessDeniedReason},
+    {WriteOutcome::kDiskFull, &LanguageTexts::diskFullReason},
+    {WriteOutcome::kUnreadable, &LanguageTexts::unreadableReason},
+};
+
 }  // namespace
-
-InstallInfo ReadInstallInfo(InstallKey& key) {
-  return {FittingText(key.QueryString(L"install")),
-          FittingText(key.QueryString(L"Installer Langurage"))};
-}
-
-std::wstring CompleteInstallDirectory(std::wstring installDirectory, CurrentDirectory& current) {
-  if (installDirectory.empty()) installDirectory = current.Read().value_or(std::wstring());
-  if (installDirectory.empty() || installDirectory.back() != L'\\') installDirectory += L'\\';
-  return installDirectory;
-}
 
 LanguageTexts LoadLanguageTexts(ProfileStringReader& file, const InstallInfo& info) {
   LanguageTexts texts;
   const std::wstring section =
       info.languageIdentifier.empty() ? std::wstring(L"1033") : info.languageIdentifier;
-  const std::wstring path = info.installDirectory + L"language.ini";
+  const std::wstring path = info.installDirectory + kLanguageFileName;
   if (!file.CanOpen(path)) return texts;
   for (const auto& [key, text] : kTextKeys) {
     std::wstring value = file.Read(path, section, key);
@@ -52,26 +40,15 @@ LanguageTexts LoadLanguageTexts(ProfileStringReader& file, const InstallInfo& in
   return texts;
 }
 
-SaveWarning SaveWarningFor(const LanguageTexts& texts, WriteOutcome outcome) {
-  const std::wstring* reason = &texts.writeFailedReason;
-  switch (outcome) {
-    case WriteOutcome::kReadOnly:
-      reason = &texts.readOnlyReason;
-      break;
-    case WriteOutcome::kAccessDenied:
-      reason = &texts.accessDeniedReason;
-      break;
-    case WriteOutcome::kDiskFull:
-      reason = &texts.diskFullReason;
-      break;
-    case WriteOutcome::kUnreadable:
-      reason = &texts.unreadableReason;
-      break;
-    case WriteOutcome::kWritten:
-    case WriteOutcome::kFailed:
-      break;
+const std::wstring& SaveFailureReason(const LanguageTexts& texts, WriteOutcome outcome) {
+  for (const auto& [failed, reason] : kSaveFailureReasons) {
+    if (failed == outcome) return texts.*reason;
   }
-  return {texts.saveFailedTitle, *reason + L"\n" + texts.keepCountingNote};
+  return texts.writeFailedReason;
+}
+
+SaveWarning SaveWarningFor(const LanguageTexts& texts, WriteOutcome outcome) {
+  return {texts.saveFailedTitle, SaveFailureReason(texts, outcome) + L"\n" + texts.keepCountingNote};
 }
 
 }  // namespace fennow
