@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/fixed_decimal.h"
-#include "common/install.h"
 #include "common/ini_file.h"
+#include "common/install.h"
 #include "common/whole_file.h"
 
 namespace fennow {

@@ -37,13 +37,21 @@ void AppendWide(std::wstring& wide, char32_t c) {
   }
 }
 
+// The bytes of the sequence a lead byte starts; 0 for a byte that starts none.
+constexpr std::size_t SequenceLength(std::uint8_t lead) {
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
 // The character that starts at utf8[i], and how many bytes it takes; kReplacement for one byte
 // when none starts there.
 std::pair<char32_t, std::size_t> Decode(std::string_view utf8, std::size_t i) {
   const auto byte = [&utf8](std::size_t at) { return static_cast<std::uint8_t>(utf8[at]); };
   const std::uint8_t lead = byte(i);
   if (lead < 0x80) return {lead, 1};
-  const std::size_t length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  const std::size_t length = SequenceLength(lead);
   if (length == 0 || i + length > utf8.size()) return {kReplacement, 1};
   char32_t c = lead & (0x7F >> length);
   for (std::size_t k = 1; k < length; ++k) {

@@ -28,13 +28,13 @@ TEST(Utf8, WellFormedTextGoesBothWaysUnchanged) {
 
 TEST(Utf8, EachByteThatStartsNoCharacterBecomesOneReplacement) {
   const RoundTrip cases[] = {
-      {L"a\uFFFDb", "a\x80" "b"},                  // a continuation byte alone
-      {L"\uFFFD\uFFFD", "\xC0\xAF"},               // overlong '/'
-      {L"\uFFFD\uFFFD\uFFFD", "\xE0\x80\xAF"},     // overlong '/' in three bytes
-      {L"\uFFFD\uFFFD\uFFFD", "\xED\xA0\x80"},     // an encoded surrogate
+      {L"z\uFFFDz", "z\x80z"},                            // a continuation byte alone
+      {L"\uFFFD\uFFFD", "\xC0\xAF"},                      // overlong '/'
+      {L"\uFFFD\uFFFD\uFFFD", "\xE0\x80\xAF"},            // overlong '/' in three bytes
+      {L"\uFFFD\uFFFD\uFFFD", "\xED\xA0\x80"},            // an encoded surrogate
       {L"\uFFFD\uFFFD\uFFFD\uFFFD", "\xF4\x90\x80\x80"},  // beyond U+10FFFF
-      {L"\uFFFD\uFFFDx", "\xE2\x82x"},             // cut short by another character
-      {L"x\uFFFD\uFFFD", "x\xF0\x9D"},             // cut short by the end
+      {L"\uFFFD\uFFFDx", "\xE2\x82x"},                    // cut short by another character
+      {L"x\uFFFD\uFFFD", "x\xF0\x9D"},                    // cut short by the end
       {L"\uFFFD\uFFFD", "\xFE\xFF"},
   };
   for (const RoundTrip& c : cases) {
@@ -46,11 +46,11 @@ TEST(Utf8, EachByteThatStartsNoCharacterBecomesOneReplacement) {
 TEST(Utf8, AWideCharacterThatIsNoneBecomesOneReplacement) {
   std::wstring none;
   if constexpr (sizeof(wchar_t) == 2) {
-    none = {wchar_t(0xD800), L'a', wchar_t(0xDC00)};  // lone high and low surrogates
+    none = {wchar_t(0xD800), L'z', wchar_t(0xDC00)};  // lone high and low surrogates
   } else {
-    none = {wchar_t(0xD800), L'a', static_cast<wchar_t>(0x110000)};
+    none = {wchar_t(0xD800), L'z', static_cast<wchar_t>(0x110000)};
   }
-  EXPECT_EQ(Utf8(none), "\xEF\xBF\xBD" "a\xEF\xBF\xBD");
+  EXPECT_EQ(Utf8(none), "\xEF\xBF\xBDz\xEF\xBF\xBD");
 }
 
 }  // namespace

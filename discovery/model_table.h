@@ -23,8 +23,8 @@ struct ModelMatch {
   std::wstring_view listLabel;
 };
 
-// Matches the product identification, kProductSize characters, exactly and advances the row's counter. A
-// fourth drive on one counter gets no match: base + 3 would be another row's code.
+// Matches the product identification, kProductSize characters, exactly and advances the row's
+// counter. A fourth drive on one counter gets no match: base + 3 would be another row's code.
 std::optional<ModelMatch> LookupModel(std::string_view productId, CodeCounters& counters);
 
 }  // namespace fennow

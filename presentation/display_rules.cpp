@@ -8,9 +8,7 @@
 
 namespace fennow {
 
-std::wstring FormatFigure(double value) {
-  return Wide(FormatFixed(value, 2));
-}
+std::wstring FormatFigure(double value) { return Wide(FormatFixed(value, 2)); }
 
 int GrowthStage(const AccumulationRecord& record) {
   // 32-bit arithmetic that wraps like the stored counts do, compared unsigned: a negative total

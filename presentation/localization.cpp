@@ -48,7 +48,8 @@ const std::wstring& SaveFailureReason(const LanguageTexts& texts, WriteOutcome o
 }
 
 SaveWarning SaveWarningFor(const LanguageTexts& texts, WriteOutcome outcome) {
-  return {texts.saveFailedTitle, SaveFailureReason(texts, outcome) + L"\n" + texts.keepCountingNote};
+  return {texts.saveFailedTitle,
+          SaveFailureReason(texts, outcome) + L"\n" + texts.keepCountingNote};
 }
 
 }  // namespace fennow

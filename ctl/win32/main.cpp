@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/win32/install.h"
 #include "ctl/ctl.h"
 #include "driveaccess/win32/drive_bus.h"
-#include "common/win32/install.h"
 
 namespace fennow {
 namespace {
