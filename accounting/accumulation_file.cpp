@@ -11,6 +11,7 @@
 
 #include "common/fixed_decimal.h"
 #include "common/ini_file.h"
+#include "common/install.h"
 #include "common/whole_file.h"
 
 namespace fennow {
@@ -82,7 +83,7 @@ std::wstring Today() {
 }  // namespace
 
 AccumulationFile::AccumulationFile(const std::wstring& installDirectory)
-    : path_(installDirectory + L"Fennow.ini") {}
+    : path_(installDirectory + kAccumulationFileName) {}
 
 AccumulationFile AccumulationFile::AtPath(std::wstring path) {
   AccumulationFile file;

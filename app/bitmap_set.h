@@ -5,20 +5,24 @@
 #include <windows.h>
 
 #include <array>
+#include <iterator>
 
 #include "res/panel_layout.h"
 #include "res/resource.h"
 
 namespace fennow {
 
+// The tree's pictures, stage 1 first.
+inline constexpr int kStageBitmaps[] = {IDB_STAGE1, IDB_STAGE2, IDB_STAGE3, IDB_STAGE4,
+                                        IDB_STAGE5, IDB_STAGE6, IDB_STAGE7, IDB_STAGE8,
+                                        IDB_STAGE9, IDB_STAGE10};
+static_assert(std::size(kStageBitmaps) == kGrowthStages, "one picture for each growth stage");
+
 constexpr std::array<int, panel::kSlots> SlotResources() {
   std::array<int, panel::kSlots> resources{};
   resources[panel::kBackgroundSlot] = IDB_BACKGROUND;
   int slot = panel::kFirstStageSlot;
-  for (const int stage : {IDB_STAGE1, IDB_STAGE2, IDB_STAGE3, IDB_STAGE4, IDB_STAGE5, IDB_STAGE6,
-                          IDB_STAGE7, IDB_STAGE8, IDB_STAGE9, IDB_STAGE10}) {
-    resources[slot++] = stage;
-  }
+  for (const int stage : kStageBitmaps) resources[slot++] = stage;
   resources[panel::kMinimizeSlot] = IDB_MINIMIZE;
   resources[panel::kCloseSlot] = IDB_CLOSE;
   resources[panel::kLogoSlot] = IDB_LOGO;
@@ -46,7 +50,7 @@ class BitmapSet {
   // rectangle scaled.
   static const panel::Rect& Place(int slot);
   HBITMAP operator[](int slot) const { return bitmaps_.at(static_cast<std::size_t>(slot)); }
-  // The tree of growth stage 1 to 10.
+  // The tree of growth stage 1 to kGrowthStages.
   HBITMAP GrowthStage(int stage) const { return (*this)[panel::kFirstStageSlot + stage - 1]; }
   // The bitmap loaded from a resource of the set, or null.
   HBITMAP ByResource(int resource) const;

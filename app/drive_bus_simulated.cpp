@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/program.h"
+#include "common/win32/install.h"
 #include "driveaccess/simulated_bus.h"
 
 namespace fennow {
@@ -30,7 +31,7 @@ void CALLBACK TellOfDriveChanges(HWND panel, UINT, UINT_PTR, DWORD) {
 
 }  // namespace
 
-const wchar_t* const kProgramKeyPath = L"SOFTWARE\\KIVO Fennow Simulator";
+const wchar_t* const kProgramKeyPath = kSimulatorKeyPath;
 
 std::unique_ptr<DriveBus> MakeDriveBus(const std::wstring& installDirectory, HWND panel) {
   auto bus = std::make_unique<SimulatedDriveBus>(installDirectory);

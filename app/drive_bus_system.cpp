@@ -1,6 +1,6 @@
 #include "app/program.h"
+#include "common/win32/install.h"
 #include "driveaccess/win32/drive_bus.h"
-#include "presentation/win32/localization.h"
 
 namespace fennow {
 

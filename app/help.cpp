@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "common/install.h"
+
 namespace fennow {
 namespace {
 
@@ -13,7 +15,7 @@ std::wstring QuotedArgument(const std::wstring& path) { return L"\"" + path + L"
 }  // namespace
 
 std::wstring HelpPagePath(const std::wstring& installDirectory) {
-  return installDirectory + L"Help\\help.mht";
+  return installDirectory + kHelpPageName;
 }
 
 std::optional<std::wstring> RegisteredBrowser() {

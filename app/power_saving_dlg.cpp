@@ -9,6 +9,7 @@
 #include "app/power_saving_app.h"
 #include "app/program.h"
 #include "app/tray_menu.h"
+#include "common/win32/install.h"
 #include "presentation/display_rules.h"
 #include "presentation/win32/localization.h"
 #include "res/panel_layout.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr UINT_PTR kRefreshTimer = 0;
 constexpr UINT kRefreshMilliseconds = 1'800'000;  // 30 minutes
 constexpr DWORD kTaskbarPatienceMilliseconds = 60'000;
+constexpr COLORREF kTransparencyKey =
+    RGB(panel::kTransparencyKey.red, panel::kTransparencyKey.green, panel::kTransparencyKey.blue);
 constexpr COLORREF kButtonKey = RGB(255, 0, 255);
 constexpr COLORREF kFigureColour = RGB(0, 0, 255);
 constexpr int kFigureHeight = 22;  // pixels at 96 DPI
@@ -41,8 +44,7 @@ CPowerSavingDlg::CPowerSavingDlg(HWND parent)
     : CDialogSK(IDD_FENNOW_DIALOG, parent),
       icon_(static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr),
                                             MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 0, 0,
-                                            LR_DEFAULTSIZE | LR_SHARED))),
-      transparencyKey_(RGB(201, 202, 202)) {}
+                                            LR_DEFAULTSIZE | LR_SHARED))) {}
 
 CPowerSavingDlg::~CPowerSavingDlg() {
   if (skinFile_ != nullptr) ::DeleteObject(skinFile_);
@@ -139,7 +141,7 @@ void CPowerSavingDlg::PlaceWindow() {
   SetStyle(GetStyle() & ~static_cast<LONG_PTR>(WS_CAPTION));
   SetWindowPos(nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  SetTransparentColor(transparencyKey_, true);
+  SetTransparentColor(kTransparencyKey, true);
 }
 
 void CPowerSavingDlg::ReadSettings() {
@@ -155,8 +157,8 @@ void CPowerSavingDlg::ReadSettings() {
 
 // A skin's own pictures beside the program take the place of the built-in ones, at any DPI.
 void CPowerSavingDlg::LoadPictureFiles() {
-  skinFile_ = LoadBitmapFile(installDirectory_ + L"Picture\\base.bmp");
-  logoFile_ = LoadBitmapFile(installDirectory_ + L"Picture\\Fennow.bmp");
+  skinFile_ = LoadBitmapFile(installDirectory_ + kSkinFileName);
+  logoFile_ = LoadBitmapFile(installDirectory_ + kLogoFileName);
 }
 
 void CPowerSavingDlg::SetUpButtons() {

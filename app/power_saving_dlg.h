@@ -79,7 +79,6 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   HICON icon_;
   HICON trayImage_ = nullptr;  // the icon at the notification area's size
   TrayIcon trayIcon_;
-  COLORREF transparencyKey_;
   std::wstring installDirectory_;
   LanguageTexts texts_;
   bool saveFailing_ = false;  // since the last save that landed

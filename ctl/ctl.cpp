@@ -16,13 +16,16 @@
 #include "accounting/refresh_cycle.h"
 #include "accounting/savings.h"
 #include "common/fixed_decimal.h"
+#include "common/install.h"
 #include "common/whole_file.h"
 #include "discovery/drive_list.h"
 #include "discovery/drive_scanner.h"
 #include "driveaccess/drive_queries.h"
 #include "driveaccess/pass_through.h"
 #include "driveaccess/simulated_bus.h"
+#include "fennow_version.h"
 #include "presentation/display_rules.h"
+#include "presentation/localization.h"
 
 namespace fennow {
 namespace {
@@ -177,8 +180,8 @@ std::string SimulationMissing(const std::wstring& folder) {
   if (!std::filesystem::is_directory(FsPath(folder), ec)) {
     return "--simulate: there is no folder " + Utf8(folder);
   }
-  if (!std::filesystem::is_regular_file(FsPath(folder) / "SimDrives.ini", ec)) {
-    return "--simulate: there is no SimDrives.ini in " + Utf8(folder);
+  if (!std::filesystem::is_regular_file(FsPath(folder) / FsPath(kSimulatedDrivesFileName), ec)) {
+    return "--simulate: there is no " + Utf8(kSimulatedDrivesFileName) + " in " + Utf8(folder);
   }
   return {};
 }
@@ -254,8 +257,6 @@ std::string JsonString(std::string_view text) {
   return json + "\"";
 }
 
-std::string Narrow(std::wstring_view text) { return Utf8(std::wstring(text)); }
-
 bool HasTotals(const AccumulationRecord& r) {
   return r.days != 0 || r.hours != 0 || r.minutes != 0 || r.wh != 0 || r.co2 != 0;
 }
@@ -278,7 +279,7 @@ std::string Json(const std::vector<DriveState>& drives, const SavingsLedger& led
                          ", \"vendor\": " + JsonString(d.slot->inquiry.vendor) +
                          ", \"product\": " + JsonString(d.slot->inquiry.product) +
                          ", \"modelCode\": " + std::to_string(d.slot->modelCode) +
-                         ", \"label\": " + JsonString(Narrow(d.slot->listLabel)) +
+                         ", \"label\": " + JsonString(Utf8(d.slot->listLabel)) +
                          ", \"counter\": " + (d.counter ? std::to_string(*d.counter) : "null") +
                          ", \"status\": " + std::to_string(d.status) + "}");
   }
@@ -326,7 +327,7 @@ std::string Text(const std::vector<DriveState>& drives, const SavingsLedger& led
   for (const DriveState& d : drives) {
     text += d.slot->device + "  " + Printable(d.slot->inquiry.vendor) + " " +
             Printable(d.slot->inquiry.product) + "  model " + std::to_string(d.slot->modelCode) +
-            " (" + Narrow(d.slot->listLabel) + ")  ";
+            " (" + Utf8(d.slot->listLabel) + ")  ";
     if (d.counter) {
       text += "counter " + std::to_string(*d.counter) + " min\n";
     } else {
@@ -387,21 +388,6 @@ int Status(const Options& options, CtlSystem& system, std::string& out, std::str
   return kCtlDone;
 }
 
-std::string WhySaveFailed(WriteOutcome outcome) {
-  switch (outcome) {
-    case WriteOutcome::kReadOnly:
-      return "it is read-only";
-    case WriteOutcome::kAccessDenied:
-      return "access is denied";
-    case WriteOutcome::kDiskFull:
-      return "the disk is full";
-    case WriteOutcome::kUnreadable:
-      return "it is there but cannot be read (another program may hold it), so it is left as it is";
-    default:
-      return "it cannot be written";
-  }
-}
-
 // What one watch cycle read, for its line on standard output.
 class CycleTally {
  public:
@@ -452,11 +438,13 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
       system.Report("fennowctl: " + Utf8(storePath) + " held no totals; it was kept as " +
                     Utf8(saved.keptAside));
     }
-    // Once for each run of failed saves, as the panel warns; the totals go on in memory meanwhile.
+    // Once for each run of failed saves, in the panel's words; the totals go on in memory
+    // meanwhile.
     if (saved.outcome != WriteOutcome::kWritten && lastSave == WriteOutcome::kWritten) {
+      const LanguageTexts english;
       system.Report("fennowctl: the totals cannot be saved to " + Utf8(storePath) + ": " +
-                    WhySaveFailed(saved.outcome) +
-                    "; counting goes on, and they are saved once the file can be written");
+                    Utf8(SaveFailureReason(english, saved.outcome)) + " " +
+                    Utf8(english.keepCountingNote));
     }
     lastSave = saved.outcome;
     system.Print(CycleTally(result).Line(system.LocalTime()));
@@ -476,47 +464,10 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
   if (retry == WriteOutcome::kWritten || lost == 0) return kCtlDone;
   return Fail(err, kCtlUnsaved,
               "the totals of " + std::to_string(lost) + " minutes could not be saved to " +
-                  Utf8(storePath) + ": " + WhySaveFailed(retry));
+                  Utf8(storePath) + ": " + Utf8(SaveFailureReason(LanguageTexts{}, retry)));
 }
 
 }  // namespace
-
-std::string Utf8(const std::wstring& text) {
-  const auto unit = [&text](std::size_t i) {
-    return static_cast<std::uint32_t>(std::char_traits<wchar_t>::to_int_type(text[i]));
-  };
-  std::string utf8;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t c = unit(i);
-    // UTF-16 on Windows: a pair of surrogates is one character, a lone one none at all.
-    if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDFFF) {
-      const std::uint32_t low = i + 1 < text.size() ? unit(i + 1) : 0;
-      if (c <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      } else {
-        c = 0xFFFD;
-      }
-    }
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-      utf8 += static_cast<char>(0xC0 | c >> 6);
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      utf8 += static_cast<char>(0xE0 | c >> 12);
-      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xF0 | c >> 18);
-      utf8 += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return utf8;
-}
 
 std::string PathDigest(std::string_view path) {
   std::uint64_t hash = 14695981039346656037ULL;
@@ -531,7 +482,7 @@ int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::
                  std::string& err) {
   const std::wstring command = args.empty() ? L"" : args[0];
   if (args.size() == 1 && command == L"--version") {
-    out += "fennowctl " FENNOW_VERSION "\n";
+    out += "fennowctl " FENNOW_VERSION_TEXT "\n";
     return kCtlDone;
   }
   const bool help = args.size() == 1 && (command == L"--help" || command == L"-h");

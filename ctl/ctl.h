@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8.h"
 #include "driveaccess/device.h"
 
 namespace fennow {
@@ -47,9 +48,6 @@ class CtlSystem {
 // err one line per error. Returns the exit code.
 int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::string& out,
                  std::string& err);
-
-// An argument or a path as the console shows it.
-std::string Utf8(const std::wstring& text);
 
 // A path in a few letters, for the name of what stands for it elsewhere: 16 hex digits of its
 // FNV-1a hash, 64 bits.

@@ -439,9 +439,10 @@ TEST_F(CtlTest, AWatchTellsOfFailingSavesOnceAndSavesEveryMinuteWhenItCan) {
   const CtlRun run = Ctl(system, Args({L"watch"}));
   EXPECT_EQ(run.code, 0) << run.err;
   ASSERT_EQ(system.reports.size(), 1u);
+  // In the words of the panel's warning, with the English texts of the language file.
   EXPECT_EQ(system.reports[0], "fennowctl: the totals cannot be saved to " + Utf8(store) +
-                                   ": it is read-only; counting goes on, and they are saved once "
-                                   "the file can be written");
+                                   ": Fennow.ini is read-only. Counting goes on; the totals are "
+                                   "saved once the file can be written.");
   EXPECT_NE(Read(storeFile).find(Section(1, 334, 205, 0, 3, 0)), std::string::npos)
       << Read(storeFile);
 }
@@ -463,7 +464,7 @@ TEST_F(CtlTest, AWatchStoppedWhileSavesFailTriesOnceMoreAndTellsWhatIsLost) {
   } cases[] = {
       {"still read-only", "5000,5060,5090", false, 3,
        "fennowctl: the totals of 90 minutes could not be saved to " + Utf8(store) +
-           ": it is read-only\n"},
+           ": Fennow.ini is read-only.\n"},
       {"writable again at the stop", "5000,5060,5090", true, 0, ""},
       {"nothing counted since the last save", "5000,5000,5000", false, 0, ""},
   };
@@ -532,12 +533,6 @@ TEST_F(CtlTest, WatchStopsWhenTheSystemRefusesTheCounterCommand) {
   EXPECT_EQ(run.code, 2);
   EXPECT_EQ(run.err, "fennowctl: /dev/sg0: needs CAP_SYS_RAWIO (run as root)\n");
   EXPECT_TRUE(system.waits.empty());
-}
-
-TEST(CtlUtf8, PathsAndArgumentsReachTheConsoleAsUtf8) {
-  // U+00FC, U+20AC and U+1D11E: two, three and four bytes, the last a surrogate pair on Windows.
-  EXPECT_EQ(Utf8(L"Gr\u00FC\u20AC \U0001D11E"), "Gr\xC3\xBC\xE2\x82\xAC \xF0\x9D\x84\x9E");
-  EXPECT_EQ(Utf8(L""), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/utf8.h"
 #include "discovery/model_table.h"
 #include "driveaccess/drive_queries.h"
 
@@ -41,8 +42,7 @@ bool DriveScanner::Keep(DeviceHandle device, const std::string& name, CodeCounte
     bus_.Close(device);
     return false;
   }
-  kept_.push_back({name, std::wstring(model->listLabel) + L" (" +
-                             std::wstring(name.begin(), name.end()) + L")"});
+  kept_.push_back({name, std::wstring(model->listLabel) + L" (" + Wide(name) + L")"});
   slots_[kept_.size() - 1] = {device, model->modelCode, name, std::move(id), model->listLabel};
   return true;
 }

@@ -146,7 +146,7 @@ constexpr std::array<std::size_t, kModelRows> kCounterIndex = MakeCounterIndex()
 static_assert(kCounterIndex[kModelRows - 1] == kCodeCounters - 1, "the table uses 104 counters");
 
 bool SameId(std::string_view productId, std::string_view rowId) {
-  if (productId.size() != kProductIdSize || rowId.size() > kProductIdSize) return false;
+  if (productId.size() != kProductSize || rowId.size() > kProductSize) return false;
   if (productId.substr(0, rowId.size()) != rowId) return false;
   return productId.find_first_not_of(' ', rowId.size()) == std::string_view::npos;
 }

@@ -6,11 +6,12 @@
 #include <optional>
 #include <string_view>
 
+#include "driveaccess/drive_queries.h"
+
 namespace fennow {
 
 inline constexpr std::size_t kModelRows = 117;
 inline constexpr std::size_t kCodeCounters = 104;
-inline constexpr std::size_t kProductIdSize = 16;
 // Each row yields base, base + 1 and base + 2: three drives of one model in one scan.
 inline constexpr std::int32_t kDrivesPerCounter = 3;
 
@@ -22,8 +23,8 @@ struct ModelMatch {
   std::wstring_view listLabel;
 };
 
-// Matches the 16-character product identification exactly and advances the row's counter. A
-// fourth drive on one counter gets no match: base + 3 would be another row's code.
+// Matches the product identification, kProductSize characters, exactly and advances the row's
+// counter. A fourth drive on one counter gets no match: base + 3 would be another row's code.
 std::optional<ModelMatch> LookupModel(std::string_view productId, CodeCounters& counters);
 
 }  // namespace fennow

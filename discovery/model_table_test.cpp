@@ -10,7 +10,7 @@ namespace fennow {
 namespace {
 
 std::string Pad(std::string id) {
-  id.resize(kProductIdSize, ' ');
+  id.resize(kProductSize, ' ');
   return id;
 }
 

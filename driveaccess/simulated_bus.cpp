@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/file_stamp.h"
+#include "common/install.h"
 #include "common/text.h"
 #include "common/whole_file.h"
 #include "driveaccess/drive_queries.h"
@@ -207,7 +208,7 @@ CounterItem NextCounterReply(SimulatedDrive& d) {
 }  // namespace
 
 SimulatedDriveBus::SimulatedDriveBus(const std::wstring& installDirectory)
-    : file_(installDirectory + L"SimDrives.ini") {}
+    : file_(installDirectory + kSimulatedDrivesFileName) {}
 
 // Read as the program reads its other files: a missing file is an empty one. (No iostreams: they
 // would bring the whole locale library into the demonstration program.) The file is opened only

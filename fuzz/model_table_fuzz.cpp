@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto match = fennow::LookupModel(id, counters);
     if (!match) continue;
     ++matches;
-    FUZZ_CHECK(id.size() == fennow::kProductIdSize);
+    FUZZ_CHECK(id.size() == fennow::kProductSize);
     FUZZ_CHECK(match->modelCode >= 1 && match->modelCode <= 344);
     FUZZ_CHECK(!match->listLabel.empty());
     // The same identification on a fresh scan gets its row's base code, at most two below.

@@ -1,6 +1,10 @@
 ; KIVO Fennow setup. Built by installer/CMakeLists.txt, which passes the files to pack:
 ; FENNOW_EXE, FENNOWCTL_EXE, LANGUAGE_INI, HELP_MHT, TASK_XML, ICON, WIZARD_BMP and the OUTFILE
-; to write.
+; to write; and what it takes from the build and the program's sources: the VERSION as shown
+; (1.01.55) and its VERSION_NUMBERS (1.1.55.0), the program's INSTANCE name (its semaphore, its
+; panel's window property and its exe's base name), the tray menu's IDM_EXIT command, the
+; SETTINGS_KEY the program reads both values of from the 64-bit view, and the names of its
+; ACCUMULATION_FILE (the user's totals) and LANGUAGE_FILE.
 ;
 ; Command line: /S silent, /D=folder (last), /LANG=<language id> (silent only; one of the
 ; languages below), /NOAUTOSTART (no start at logon, and a silent update does not start the copy
@@ -18,21 +22,15 @@ ManifestSupportedOS all
 !include WordFunc.nsh
 
 !define PRODUCT "KIVO Fennow"
-!define VERSION "1.01.55"
 !define PUBLISHER "KIVO Corp."
-; The program reads both values of this key from the 64-bit view; their names are as it expects.
-!define SETTINGS_KEY "SOFTWARE\KIVO Fennow"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KIVO Fennow"
 !define TASK_NAME "KIVO Fennow"
-; The program's instance name: its semaphore and its panel's window property.
-!define INSTANCE "Fennow"
-!define IDM_EXIT 32777
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\KIVO Fennow"
 BrandingText "${PRODUCT} ${VERSION}"
-VIProductVersion "1.1.55.0"
+VIProductVersion "${VERSION_NUMBERS}"
 VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} Setup"
@@ -57,7 +55,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 ; Runs it from this elevated setup, as the program requires.
-!define MUI_FINISHPAGE_RUN "$INSTDIR\Fennow.exe"
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${INSTANCE}.exe"
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -141,11 +139,11 @@ Section "${PRODUCT}" SecProgram
   SectionIn RO
   SetShellVarContext all
   Call EndRunningCopy
-  ; Fennow.ini, the user's totals, is the program's own and stays as it is.
+  ; The user's totals are the program's own and stay as they are.
   SetOutPath "$INSTDIR"
-  File "/oname=Fennow.exe" "${FENNOW_EXE}"
+  File "/oname=${INSTANCE}.exe" "${FENNOW_EXE}"
   File "/oname=fennowctl.exe" "${FENNOWCTL_EXE}"
-  File "/oname=language.ini" "${LANGUAGE_INI}"
+  File "/oname=${LANGUAGE_FILE}" "${LANGUAGE_INI}"
   SetOutPath "$INSTDIR\Help"
   File "/oname=help.mht" "${HELP_MHT}"
   SetOutPath "$INSTDIR"
@@ -157,7 +155,7 @@ Section "${PRODUCT}" SecProgram
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Fennow.exe,0"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${INSTANCE}.exe,0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
@@ -166,7 +164,7 @@ Section "${PRODUCT}" SecProgram
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\Fennow.exe"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${INSTANCE}.exe"
   ; An update without the option takes an earlier start at logon away.
   !insertmacro DELETE_TASK
 SectionEnd
@@ -224,7 +222,7 @@ Function .onInstSuccess
   ${If} ${Silent}
   ${AndIf} $EndedCopy == 1
   ${AndIf} $NoAutostart != 1
-    Exec '"$INSTDIR\Fennow.exe"'
+    Exec '"$INSTDIR\${INSTANCE}.exe"'
   ${EndIf}
 FunctionEnd
 
@@ -238,22 +236,22 @@ Section "un.${PRODUCT}" SecUnProgram
   SetShellVarContext all
   Call un.EndRunningCopy
   !insertmacro DELETE_TASK
-  Delete "$INSTDIR\Fennow.exe"
+  Delete "$INSTDIR\${INSTANCE}.exe"
   Delete "$INSTDIR\fennowctl.exe"
-  Delete "$INSTDIR\language.ini"
+  Delete "$INSTDIR\${LANGUAGE_FILE}"
   Delete "$INSTDIR\Help\help.mht"
   RMDir "$INSTDIR\Help"
   Delete "$INSTDIR\uninstall.exe"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKLM "${SETTINGS_KEY}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
-  ; Stays while Fennow.ini, or anything the user put there, is left.
+  ; Stays while the totals, or anything the user put there, are left.
   RMDir "$INSTDIR"
 SectionEnd
 
 ; Off by default, and so in a silent uninstall: a later install carries on with the same totals.
 Section /o "un.$(RemoveTotals)" SecUnTotals
-  Delete "$INSTDIR\Fennow.ini"
-  Delete "$INSTDIR\Fennow.ini.tmp"
+  Delete "$INSTDIR\${ACCUMULATION_FILE}"
+  Delete "$INSTDIR\${ACCUMULATION_FILE}.tmp"
   RMDir "$INSTDIR"
 SectionEnd

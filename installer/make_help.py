@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """Builds Help\\help.mht, the help page, as one MHTML web archive.
 
-    make_help.py PAGE BITMAPS MODEL_TABLE OUTPUT
+    make_help.py PAGE BITMAPS MODEL_TABLE PANEL_LAYOUT OUTPUT
 
 PAGE is the page's HTML source (UTF-8). Each picture it shows is named like "stage01.png" and is
 the panel's own bitmap BITMAPS/stage01.bmp, converted to PNG here; the transparency key around the
-panel becomes transparent. The comment <!-- supported models --> is replaced by a table of the list
+panel, as PANEL_LAYOUT (res/panel_layout.h) gives it, becomes transparent. The comment <!-- supported models --> is replaced by a table of the list
 labels and product identifications read from MODEL_TABLE, the model table's source. The archive is
 multipart/related: the page in UTF-8 first, then one part per picture, named by its Content-ID.
 """
@@ -22,7 +22,7 @@ from email.mime.text import MIMEText
 from email.policy import SMTP
 from pathlib import Path
 
-TRANSPARENCY_KEY = (201, 202, 202)
+KEY_COLOUR = re.compile(r"inline constexpr Colour kTransparencyKey\s*\{\s*(\d+),\s*(\d+),\s*(\d+)\};")
 PICTURE = re.compile(r'src="([a-z0-9_]+)\.png"')
 MODEL_ROW = re.compile(r'\{"([^"]+)", \d+, \d+, L"([^"]+)"\}')
 MODELS_MARK = "<!-- supported models -->"
@@ -46,14 +46,19 @@ def read_bmp(path):
     return rows
 
 
-def png(rows):
-    """An RGBA PNG of the rows; pixels in the transparency key get alpha 0."""
+def transparency_key(layout):
+    """The panel's transparency key (r, g, b) from res/panel_layout.h."""
+    return tuple(int(v) for v in KEY_COLOUR.search(Path(layout).read_text()).groups())
+
+
+def png(rows, key):
+    """An RGBA PNG of the rows; pixels in the key colour get alpha 0."""
     height, width = len(rows), len(rows[0])
     raw = bytearray()
     for row in rows:
         raw.append(0)
         for pixel in row:
-            raw += bytes(pixel) + (b"\x00" if pixel == TRANSPARENCY_KEY else b"\xff")
+            raw += bytes(pixel) + (b"\x00" if pixel == key else b"\xff")
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
@@ -82,7 +87,7 @@ def models_html(rows):
     return "\n".join(lines)
 
 
-def main(page, bitmaps, models, output):
+def main(page, bitmaps, models, layout, output):
     text = Path(page).read_text(encoding="utf-8")
     if MODELS_MARK not in text:
         raise ValueError(f"{page}: no {MODELS_MARK}")
@@ -101,8 +106,9 @@ def main(page, bitmaps, models, output):
     del root["MIME-Version"]
     root["Content-Location"] = "help.html"
     archive.attach(root)
+    key = transparency_key(layout)
     for name in names:
-        picture = MIMEImage(png(read_bmp(Path(bitmaps) / f"{name}.bmp")), "png")
+        picture = MIMEImage(png(read_bmp(Path(bitmaps) / f"{name}.bmp"), key), "png")
         del picture["MIME-Version"]
         picture["Content-ID"] = f"<{name}.png>"
         picture["Content-Location"] = f"{name}.png"

@@ -8,15 +8,6 @@
 namespace fennow {
 namespace {
 
-// A text fits when it and its terminator take at most kRegistryValueBytes; a longer one counts as
-// missing. A terminator inside the stored units ends the text there.
-std::wstring FittingText(const std::optional<std::wstring>& units) {
-  if (!units) return {};
-  std::wstring text = units->substr(0, units->find(L'\0'));
-  if ((text.size() + 1) * sizeof(char16_t) > kRegistryValueBytes) return {};
-  return text;
-}
-
 constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] = {
     {L"A000", &LanguageTexts::minimizeTip},      {L"A001", &LanguageTexts::closeTip},
     {L"A002", &LanguageTexts::exitItem},         {L"A003", &LanguageTexts::aboutItem},
@@ -29,41 +20,21 @@ constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] =
     {L"A016", &LanguageTexts::keptAsideNote},    {L"A017", &LanguageTexts::exitQuestion},
 };
 
-const std::wstring& ReasonFor(const LanguageTexts& texts, WriteOutcome outcome) {
-  switch (outcome) {
-    case WriteOutcome::kReadOnly:
-      return texts.readOnlyReason;
-    case WriteOutcome::kAccessDenied:
-      return texts.accessDeniedReason;
-    case WriteOutcome::kDiskFull:
-      return texts.diskFullReason;
-    case WriteOutcome::kUnreadable:
-      return texts.unreadableReason;
-    case WriteOutcome::kWritten:
-    case WriteOutcome::kFailed:
-      break;
-  }
-  return texts.writeFailedReason;
-}
+// Every other outcome of a failed save has the general reason, writeFailedReason.
+constexpr std::pair<WriteOutcome, std::wstring LanguageTexts::*> kSaveFailureReasons[] = {
+    {WriteOutcome::kReadOnly, &LanguageTexts::readOnlyReason},
+    {WriteOutcome::kAccessDenied, &LanguageTexts::accessDeniedReason},
+    {WriteOutcome::kDiskFull, &LanguageTexts::diskFullReason},
+    {WriteOutcome::kUnreadable, &LanguageTexts::unreadableReason},
+};
 
 }  // namespace
-
-InstallInfo ReadInstallInfo(InstallKey& key) {
-  return {FittingText(key.QueryString(L"install")),
-          FittingText(key.QueryString(L"Installer Langurage"))};
-}
-
-std::wstring CompleteInstallDirectory(std::wstring installDirectory, CurrentDirectory& current) {
-  if (installDirectory.empty()) installDirectory = current.Read().value_or(std::wstring());
-  if (installDirectory.empty() || installDirectory.back() != L'\\') installDirectory += L'\\';
-  return installDirectory;
-}
 
 LanguageTexts LoadLanguageTexts(ProfileStringReader& file, const InstallInfo& info) {
   LanguageTexts texts;
   const std::wstring section =
       info.languageIdentifier.empty() ? std::wstring(L"1033") : info.languageIdentifier;
-  const std::wstring path = info.installDirectory + L"language.ini";
+  const std::wstring path = info.installDirectory + kLanguageFileName;
   if (!file.CanOpen(path)) return texts;
   for (const auto& [key, text] : kTextKeys) {
     std::wstring value = file.Read(path, section, key);
@@ -72,8 +43,16 @@ LanguageTexts LoadLanguageTexts(ProfileStringReader& file, const InstallInfo& in
   return texts;
 }
 
+const std::wstring& SaveFailureReason(const LanguageTexts& texts, WriteOutcome outcome) {
+  for (const auto& [failed, reason] : kSaveFailureReasons) {
+    if (failed == outcome) return texts.*reason;
+  }
+  return texts.writeFailedReason;
+}
+
 SaveWarning SaveWarningFor(const LanguageTexts& texts, WriteOutcome outcome) {
-  return {texts.saveFailedTitle, ReasonFor(texts, outcome) + L"\n" + texts.keepCountingNote};
+  return {texts.saveFailedTitle,
+          SaveFailureReason(texts, outcome) + L"\n" + texts.keepCountingNote};
 }
 
 std::wstring ExitQuestionFor(const LanguageTexts& texts, WriteOutcome outcome,
@@ -93,7 +72,7 @@ std::wstring ExitQuestionFor(const LanguageTexts& texts, WriteOutcome outcome,
       at += fill->first.size();
     }
   }
-  return ReasonFor(texts, outcome) + L"\n" + question;
+  return SaveFailureReason(texts, outcome) + L"\n" + question;
 }
 
 }  // namespace fennow

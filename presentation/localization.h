@@ -1,46 +1,14 @@
 #pragma once
-// Where the program is installed, in which language, and that language's texts: read once at start
-// from the registry and the language file, each behind a small interface.
+// The language's texts: read once at start from the language file in the install directory,
+// behind a small interface.
 
-#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
+#include "common/install.h"
 #include "common/whole_file.h"
 
 namespace fennow {
-
-// A registry string value is read into 512 bytes: 255 UTF-16 units and the terminator.
-inline constexpr std::size_t kRegistryValueBytes = 512;
-
-// The program's registry key under HKEY_LOCAL_MACHINE, opened for reading: the product's
-// "SOFTWARE\KIVO Fennow", or the simulator's own.
-class InstallKey {
- public:
-  virtual ~InstallKey() = default;
-  // The units of a string value as stored, whether or not a terminator ends them; none when the key
-  // or the value is missing, the value is no string, or it takes more than kRegistryValueBytes.
-  virtual std::optional<std::wstring> QueryString(const wchar_t* name) = 0;
-};
-
-struct InstallInfo {
-  std::wstring installDirectory;    // "install"
-  std::wstring languageIdentifier;  // "Installer Langurage", such as "1033"
-};
-
-// Either value stays empty when it is missing or does not fit in kRegistryValueBytes.
-InstallInfo ReadInstallInfo(InstallKey& key);
-
-class CurrentDirectory {
- public:
-  virtual ~CurrentDirectory() = default;
-  virtual std::optional<std::wstring> Read() = 0;
-};
-
-// The directory every file beside the program is found in: the registry's, else the current
-// directory, else the root of the current drive; always with one final backslash.
-std::wstring CompleteInstallDirectory(std::wstring installDirectory, CurrentDirectory& current);
 
 // The platform's profile-string reader, for the language file.
 class ProfileStringReader {
@@ -84,8 +52,8 @@ struct LanguageTexts {
       L"<FILE> and will be lost.";  // A017
 };
 
-// The texts that the section of the language ("1033" when none is installed) sets in
-// "language.ini" in the install directory; every other text keeps its default. A text is shown as
+// The texts that the section of the language ("1033" when none is installed) sets in the language
+// file in the install directory; every other text keeps its default. A text is shown as
 // it stands: a percent sign in it is no format.
 LanguageTexts LoadLanguageTexts(ProfileStringReader& file, const InstallInfo& info);
 
@@ -94,7 +62,11 @@ struct SaveWarning {
   std::wstring text;  // why, then on a line of its own what goes on
 };
 
-// The warning for a save that did not land (outcome other than kWritten).
+// Why a save did not land (outcome other than kWritten), in the texts' language. fennowctl says it
+// with the English defaults.
+const std::wstring& SaveFailureReason(const LanguageTexts& texts, WriteOutcome outcome);
+
+// The warning for a save that did not land.
 SaveWarning SaveWarningFor(const LanguageTexts& texts, WriteOutcome outcome);
 
 // Why the save failed, then on a line of its own the question with the file and the minutes in

@@ -56,7 +56,7 @@ CASES = [
     ("discovery/drive_scanner.cpp", "presentation/display_rules.h",
      "layer discovery may not use layer presentation"),
     ("ctl/ctl.cpp", "res/resource.h", "layer ctl may not use layer res"),
-    ("res/picture.cpp", "presentation/win32/window.h", "layer res may not use layer presentation"),
+    ("res/resource.h", "discovery/drive_list.h", "layer res may not use layer discovery"),
     ("testing/helper.h", "ctl/ctl.h", "layer testing may not use layer ctl"),
     ("app/program.cpp", "testing/test_folder.h",
      "layer app may not use layer testing outside its tests"),

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 
+#include "common/install.h"
+
 namespace fennow::bench {
 namespace {
 
@@ -31,7 +33,7 @@ SavingsLedger SampleLedger() {
 
 Timing ProfileFunctions(const std::wstring& folder, const SavingsLedger& ledger,
                         SavingsLedger& loaded) {
-  const std::wstring path = folder + L"Fennow.ini";
+  const std::wstring path = folder + kAccumulationFileName;
   const Clock::time_point start = Clock::now();
   if (FILE* f = _wfopen(path.c_str(), L"wt")) fclose(f);
   for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
@@ -72,7 +74,7 @@ std::wstring NewFolder(const wchar_t* name) {
 }
 
 void RemoveFolder(const std::wstring& folder) {
-  DeleteFileW((folder + L"Fennow.ini").c_str());
+  DeleteFileW((folder + kAccumulationFileName).c_str());
   RemoveDirectoryW(folder.c_str());
 }
 

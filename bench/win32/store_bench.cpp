@@ -12,6 +12,7 @@
 
 #include "accounting/accumulation_file.h"
 #include "bench/win32/profile_functions.h"
+#include "common/install.h"
 
 namespace fennow {
 namespace {
@@ -54,8 +55,8 @@ int Run() {
   SavingsLedger profileLoaded;
   const Timing profile = ProfileFunctions(profileFolder, ledger, profileLoaded);
 
-  const std::string oursBytes = Bytes(oursFolder + L"Fennow.ini");
-  const bool sameBytes = oursBytes == Bytes(profileFolder + L"Fennow.ini");
+  const std::string oursBytes = Bytes(oursFolder + kAccumulationFileName);
+  const bool sameBytes = oursBytes == Bytes(profileFolder + kAccumulationFileName);
   const bool sameValues = oursLoaded.SameRecords(profileLoaded);
   RemoveFolder(oursFolder);
   RemoveFolder(profileFolder);

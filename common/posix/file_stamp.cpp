@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 
 #include <ctime>
-#include <filesystem>
+
+#include "common/utf8.h"
 
 namespace fennow {
 namespace {
@@ -15,8 +16,8 @@ std::int64_t Ticks(const timespec& t) { return t.tv_sec * kTicksPerSecond + t.tv
 }  // namespace
 
 std::optional<FileStamp> StampOf(const std::wstring& path) {
-  // UTF-32 to the file system's UTF-8 through char32_t, whatever the locale.
-  const std::string native = std::filesystem::path(std::u32string(path.begin(), path.end()));
+  // The file system's UTF-8, whatever the locale.
+  const std::string native = Utf8(path);
   struct stat st {};
   if (::stat(native.c_str(), &st) != 0) return std::nullopt;
   return FileStamp{static_cast<std::uint64_t>(st.st_size), Ticks(st.st_mtim)};

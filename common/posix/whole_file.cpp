@@ -7,15 +7,14 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "common/utf8.h"
+
 namespace fennow {
 namespace {
 
-// The wide path holds UTF-32 here; through char32_t it becomes the UTF-8 the file system takes,
-// whatever the locale (a wchar_t path would go through the locale and fail on its first non-ASCII
-// character in the "C" locale).
-std::string NativePath(const std::wstring& path) {
-  return std::filesystem::path(std::u32string(path.begin(), path.end())).string();
-}
+// The UTF-8 the file system takes, whatever the locale (a wchar_t path would go through the
+// locale and fail on its first non-ASCII character in the "C" locale).
+std::string NativePath(const std::wstring& path) { return Utf8(path); }
 
 class Descriptor {
  public:

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,8 +212,8 @@ TEST_F(CtlProgramTest, AWatchStoppedWhileSavesFailSaysWhatIsLost) {
   ASSERT_TRUE(test::Eventually([&] { return ::mkdir(temporary.c_str(), 0755) == 0; }, 60000));
   const std::string stored = Read(store);
   const std::string warned = "fennowctl: the totals cannot be saved to " + store.string() +
-                             ": it cannot be written; counting goes on, and they are saved once "
-                             "the file can be written\n";
+                             ": Fennow.ini cannot be written. Counting goes on; the totals are "
+                             "saved once the file can be written.\n";
   // Told after the first failed save, whose cycle had counted 30 minutes.
   ASSERT_TRUE(test::Eventually([&] { return watch.Err() == warned; }, 60000)) << watch.Err();
   watch.Signal(SIGTERM);
@@ -222,7 +223,7 @@ TEST_F(CtlProgramTest, AWatchStoppedWhileSavesFailSaysWhatIsLost) {
   const std::string said = err.substr(warned.size());
   const std::string head = "fennowctl: the totals of ";
   const std::string tail =
-      " minutes could not be saved to " + store.string() + ": it cannot be written\n";
+      " minutes could not be saved to " + store.string() + ": Fennow.ini cannot be written.\n";
   ASSERT_TRUE(said.starts_with(head) && said.ends_with(tail)) << said;
   const int minutes = std::stoi(said.substr(head.size(), said.size() - head.size() - tail.size()));
   EXPECT_GE(minutes, 30);
@@ -307,17 +308,29 @@ TEST_F(CtlProgramTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_NE(help.Out().find("/var/lib/fennow/Fennow.ini"), std::string::npos) << help.Out();
   EXPECT_EQ(help.Err(), "");
 
-  // The version the program's resources show in the About box and in Explorer.
-  const std::string rc = Read(std::filesystem::path(FENNOW_SOURCE_DIR) / "res" / "fennow.rc");
-  const std::string key = "VALUE \"FileVersion\", \"";
-  const std::size_t at = rc.find(key);
-  ASSERT_NE(at, std::string::npos);
+  // The project's version as the About box shows it, the minor number in two digits: 1.1.55 is
+  // 1.01.55.
+  const std::string cmake = Read(std::filesystem::path(FENNOW_SOURCE_DIR) / "CMakeLists.txt");
+  std::smatch project;
+  ASSERT_TRUE(std::regex_search(cmake, project,
+                                std::regex(R"(project\(Fennow VERSION (\d+)\.(\d+)\.(\d+))")));
+  const std::string minor = project[2].str();
   const std::string shown =
-      rc.substr(at + key.size(), rc.find('"', at + key.size()) - at - key.size());
+      project[1].str() + "." + (minor.size() == 1 ? "0" : "") + minor + "." + project[3].str();
   Process version(dir, "version", {"--version"});
   EXPECT_EQ(version.Wait(), 0);
   EXPECT_EQ(version.Out(), "fennowctl " + shown + "\n");
   EXPECT_EQ(version.Err(), "");
+}
+
+// Arguments are UTF-8: a file name in other bytes would name a file other than the one meant.
+TEST_F(CtlProgramTest, AnArgumentThatIsNoUtf8IsRefusedBeforeAnythingRuns) {
+  const std::string latin1 = (dir.Path() / "Gr\xFCn.ini").string();
+  Process run(dir, "latin1", {"watch", "--store", latin1, "--simulate", dir.Path().string()});
+  EXPECT_EQ(run.Wait(), 2);
+  EXPECT_EQ(run.Err(), "fennowctl: argument 3 is not UTF-8\n");
+  EXPECT_EQ(run.Out(), "");
+  EXPECT_FALSE(std::filesystem::exists(latin1));
 }
 
 TEST_F(CtlProgramTest, AWatchTellsEachCycleAsItEnds) {
@@ -367,8 +380,8 @@ TEST_F(CtlProgramTest, AWatchWhoseFolderTakesNoFileCountsInMemoryAndKeepsASecond
   first.Signal(SIGTERM);
   EXPECT_EQ(first.Wait(), 0);
   EXPECT_EQ(first.Err(), "fennowctl: the totals cannot be saved to " + store.string() +
-                             ": it cannot be written; counting goes on, and they are saved once "
-                             "the file can be written\n");
+                             ": Fennow.ini cannot be written. Counting goes on; the totals are "
+                             "saved once the file can be written.\n");
 }
 
 TEST_F(CtlProgramTest, AStoreHeldUnreadableForSomeCyclesLosesNoTotals) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/install.h"
 #include "ctl/ctl.h"
 #include "driveaccess/posix/drive_bus.h"
 
@@ -72,7 +73,9 @@ class PosixCtlSystem final : public CtlSystem {
   }
 
   DriveBus& Drives() override { return bus_; }
-  std::wstring DefaultStore() override { return L"/var/lib/fennow/Fennow.ini"; }
+  std::wstring DefaultStore() override {
+    return std::wstring(L"/var/lib/fennow/") + kAccumulationFileName;
+  }
   // The panel does not run here.
   std::string PanelRunning() override { return {}; }
 
@@ -135,14 +138,20 @@ int main(int argc, char** argv) {
   int code;
   try {
     std::vector<std::wstring> args;
-    for (int i = 1; i < argc; ++i) {
-      // Arguments are UTF-8 whatever the locale says.
-      const std::u32string units = std::filesystem::path(argv[i]).u32string();
-      args.emplace_back(units.begin(), units.end());
+    // Arguments are UTF-8 whatever the locale says; one that is not would name another file.
+    for (int i = 1; i < argc && err.empty(); ++i) {
+      args.push_back(fennow::Wide(argv[i]));
+      if (fennow::Utf8(args.back()) != argv[i]) {
+        err = "fennowctl: argument " + std::to_string(i) + " is not UTF-8\n";
+      }
     }
-    fennow::PosixCtlSystem system;
-    code = fennow::RunFennowCtl(args, system, out, err);
-  } catch (const std::exception& e) {  // an argument that is no UTF-8, or out of memory
+    if (err.empty()) {
+      fennow::PosixCtlSystem system;
+      code = fennow::RunFennowCtl(args, system, out, err);
+    } else {
+      code = fennow::kCtlBadUsage;
+    }
+  } catch (const std::exception& e) {  // out of memory
     err += std::string("fennowctl: ") + e.what() + "\n";
     code = fennow::kCtlBadUsage;
   }

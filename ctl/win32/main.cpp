@@ -10,16 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "common/win32/install.h"
 #include "ctl/ctl.h"
 #include "driveaccess/win32/drive_bus.h"
-#include "presentation/localization.h"
-#include "presentation/win32/localization.h"
 
 namespace fennow {
 namespace {
 
 // The panel's marker: the semaphore named by its instance name, Fennow.exe's base name.
-constexpr wchar_t kPanelMarker[] = L"Fennow";
+constexpr wchar_t kPanelMarker[] = L"" FENNOW_PANEL_INSTANCE;
 
 // A watch's mark on its store, in the namespace every session shares, as a service's watch and a
 // user's must see each other's; followed by the store's whole path in one name.
@@ -54,8 +53,7 @@ std::wstring WatchMarker(const std::wstring& store) {
   full.resize(n > 0 && n < full.size() ? n : 0);
   if (full.empty()) full = store;
   ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
-  const std::string digest = PathDigest(Utf8(full));
-  return kWatchMarker + std::wstring(digest.begin(), digest.end());
+  return kWatchMarker + Wide(PathDigest(Utf8(full)));
 }
 
 class Win32CtlSystem final : public CtlSystem {
@@ -69,7 +67,8 @@ class Win32CtlSystem final : public CtlSystem {
   std::wstring DefaultStore() override {
     RegistryInstallKey key;
     SystemCurrentDirectory current;
-    return CompleteInstallDirectory(ReadInstallInfo(key).installDirectory, current) + L"Fennow.ini";
+    return CompleteInstallDirectory(ReadInstallInfo(key).installDirectory, current) +
+           kAccumulationFileName;
   }
 
   std::string PanelRunning() override {

@@ -40,6 +40,12 @@ def read_layout(path):
     return rects
 
 
+def read_colour(path, name):
+    """A colour (red, green, blue) of the program's table res/panel_layout.h."""
+    m = re.search(rf"inline constexpr Colour k{name}\s*\{{\s*(\d+),\s*(\d+),\s*(\d+)\}};", path.read_text())
+    return tuple(int(v) for v in m.groups())
+
+
 LAYOUT = read_layout(RES / "panel_layout.h")
 SCALES = tuple(int(v) for v in re.search(r"kPictureDpis\[\] = \{([\d, ]+)\}",
                                          (RES / "panel_layout.h").read_text()).group(1).split(","))
@@ -66,7 +72,7 @@ def at(name):
 def scale():
     return DPI / BASE_DPI
 
-KEY = (201, 202, 202)  # transparency key of the panel window
+KEY = read_colour(RES / "panel_layout.h", "TransparencyKey")
 CARD = (171, 200, 55)  # card green; the ground of every picture laid on the card
 RIM = (255, 255, 255)
 BOTTOM_LINE = (120, 124, 124)  # the background's last row, below the window
