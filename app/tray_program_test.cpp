@@ -613,15 +613,15 @@ TEST_F(ExitTest, TheUsersExitAsksBeforeLosingTheMinutesTheFileLacks) {
     auto& t = static_cast<ExitTest&>(base);
     HWND panel = t.CountedPanel();
     ASSERT_NE(panel, nullptr);
-    for (void (*exit)(HWND) : {ChooseExit, ClickClose}) {
-      SCOPED_TRACE(exit == ChooseExit ? "tray menu" : "close button");
-      exit(panel);
+    for (void (*leave)(HWND) : {ChooseExit, ClickClose}) {
+      SCOPED_TRACE(leave == ChooseExit ? "tray menu" : "close button");
+      leave(panel);
       HWND question = nullptr;
       ASSERT_TRUE(Eventually([&] { return (question = t.Question()) != nullptr; }))
           << "no question";
       EXPECT_EQ(TextOf(question), TheApp().AppTitle());
       EXPECT_EQ(TextOf(::GetDlgItem(question, 0xFFFF)), t.ExpectedQuestion());
-      const bool last = exit == ClickClose;
+      const bool last = leave == ClickClose;
       // Clicked once it is in front: a click that only activates it would answer nothing.
       EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == question; }));
       Click(Centre(::GetDlgItem(question, last ? IDYES : IDNO)));
