@@ -213,8 +213,9 @@ class HelpPage(unittest.TestCase):
                  re.findall(r"constexpr double (kRate\w+) = (0x[0-9a-fp.+-]+);", savings)}
         watts = next(rates[name] for first, last, name in re.findall(r"\{(\d+), (\d+), (kRate\w+)\}", savings)
                      if int(first) <= code <= int(last))
-        rules = (ROOT / "presentation/display_rules.cpp").read_text(encoding="utf-8")
-        ends = [int(n) for n in re.search(r"kStageEnds\[\] = \{([^}]*)\}", rules, re.S).group(1).split(",")]
+        rules = (ROOT / "presentation/display_rules.h").read_text(encoding="utf-8")
+        ends = [int(n) for n in
+                re.search(r"kGrowthStageEnds\[\] = \{([^}]*)\}", rules, re.S).group(1).split(",")]
 
         self.assertEqual(label, shown)
         self.assertAlmostEqual(figures[2], hours * watts, delta=0.01, msg="accumulated Wh")
