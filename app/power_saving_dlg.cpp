@@ -3,12 +3,14 @@
 #include <dbt.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/about_dlg.h"
 #include "app/help.h"
 #include "app/power_saving_app.h"
 #include "app/program.h"
 #include "app/tray_menu.h"
+#include "discovery/fleet_metrics.h"
 #include "presentation/display_rules.h"
 #include "presentation/win32/localization.h"
 #include "res/panel_layout.h"
@@ -148,6 +150,7 @@ void CPowerSavingDlg::ReadSettings() {
   SystemCurrentDirectory currentDirectory;
   info.installDirectory = CompleteInstallDirectory(info.installDirectory, currentDirectory);
   installDirectory_ = info.installDirectory;
+  textfileDirectory_ = info.textfileDirectory;
   PrivateProfileReader languageFile;
   texts_ = LoadLanguageTexts(languageFile, info);
   TheProgram().about = {texts_.aboutMaker, texts_.aboutProduct, texts_.aboutCopyright};
@@ -314,6 +317,17 @@ void CPowerSavingDlg::RunRefreshCycle() {
   const CycleResult result = ::fennow::RunRefreshCycle(
       {*program.drives, *program.counter, *program.store, *this}, program.ledger, program.current);
   ShowSaveOutcome(result.saved);
+  if (!textfileDirectory_.empty()) WriteMetrics(result);
+}
+
+// A file the exporter cannot take now is replaced by the next cycle's; the totals are safe in
+// Fennow.ini either way, so nobody is told.
+void CPowerSavingDlg::WriteMetrics(const CycleResult& cycle) {
+  const Program& program = TheProgram();
+  const auto ended = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  WriteMetricsFile(textfileDirectory_,
+                   MetricsText(program.drives->slots(), cycle, program.ledger, ended.count()));
 }
 
 // The user hears of failing saves once, when they begin; the tooltip tells until one lands.

@@ -2,7 +2,7 @@
 # The metrics of fennowctl against the engines a site runs: promtool checks the text of
 # `status --prom` and the file a watch leaves, Debian's node_exporter serves that file from its
 # textfile folder, and a Prometheus server scraping the exporter answers a PromQL query with the
-# store's figures. Both servers listen on 127.0.0.1 on free ports and are stopped at the end.
+# store's figures; promtool tests the site's recording rules. Both servers listen on 127.0.0.1 on free ports and are stopped at the end.
 # Usage: fleet/fleet_test.sh [FENNOWCTL] (the native build's by default). Exits non-zero on any
 # failure.
 set -uo pipefail
@@ -47,6 +47,13 @@ promtool_clean() {
   echo "$findings"
   return 1
 }
+
+# Says nothing unless the command fails.
+quiet() { "$@" >"$work/said" 2>&1 || { cat "$work/said"; return 1; }; }
+
+check "promtool check rules: the site's rule file" quiet promtool check rules "$(dirname "$0")/fennow.rules.yml"
+check "promtool test rules: sums by model and a day's increase over a drive swap" \
+  quiet promtool test rules "$(dirname "$0")/fennow.rules_test.yml"
 
 mkdir -p "$work/drives" "$work/textfile"
 printf '%s\n' '[E]' 'Type=cdrom' 'Vendor=KIVO' 'Product=QOR-T407H7' 'Counter=5000,5060,5120,5180' \

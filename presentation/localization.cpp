@@ -50,7 +50,8 @@ const std::wstring& ReasonFor(const LanguageTexts& texts, WriteOutcome outcome) 
 
 InstallInfo ReadInstallInfo(InstallKey& key) {
   return {FittingText(key.QueryString(L"install")),
-          FittingText(key.QueryString(L"Installer Langurage"))};
+          FittingText(key.QueryString(L"Installer Langurage")),
+          FittingText(key.QueryString(L"TextfileDirectory"))};
 }
 
 std::wstring CompleteInstallDirectory(std::wstring installDirectory, CurrentDirectory& current) {
