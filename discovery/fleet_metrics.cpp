@@ -41,13 +41,13 @@ std::string Sample(const char* family, const Labels& labels, const std::string& 
   std::string line = family;
   if (!labels.empty()) {
     line += '{';
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-      line += (i == 0 ? "" : ",") + std::string(labels[i].first) + "=\"" +
-              LabelValue(labels[i].second) + '"';
+    for (const auto& [name, text] : labels) {
+      if (line.back() != '{') line += ',';
+      line.append(name).append("=\"").append(LabelValue(text)).append(1, '"');
     }
     line += '}';
   }
-  return line + ' ' + value + '\n';
+  return line.append(1, ' ').append(value).append(1, '\n');
 }
 
 std::string Family(const char* name, const char* type, const char* help,
