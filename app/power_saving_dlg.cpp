@@ -3,6 +3,7 @@
 #include <dbt.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/about_dlg.h"
 #include "app/help.h"
@@ -10,6 +11,7 @@
 #include "app/program.h"
 #include "app/tray_menu.h"
 #include "common/win32/install.h"
+#include "discovery/fleet_metrics.h"
 #include "presentation/display_rules.h"
 #include "presentation/win32/localization.h"
 #include "res/panel_layout.h"
@@ -150,6 +152,7 @@ void CPowerSavingDlg::ReadSettings() {
   SystemCurrentDirectory currentDirectory;
   info.installDirectory = CompleteInstallDirectory(info.installDirectory, currentDirectory);
   installDirectory_ = info.installDirectory;
+  textfileDirectory_ = info.textfileDirectory;
   PrivateProfileReader languageFile;
   texts_ = LoadLanguageTexts(languageFile, info);
   TheProgram().about = {texts_.aboutMaker, texts_.aboutProduct, texts_.aboutCopyright};
@@ -316,6 +319,17 @@ void CPowerSavingDlg::RunRefreshCycle() {
   const CycleResult result = ::fennow::RunRefreshCycle(
       {*program.drives, *program.counter, *program.store, *this}, program.ledger, program.current);
   ShowSaveOutcome(result.saved);
+  if (!textfileDirectory_.empty()) WriteMetrics(result);
+}
+
+// A file the exporter cannot take now is replaced by the next cycle's; the totals are safe in
+// Fennow.ini either way, so nobody is told.
+void CPowerSavingDlg::WriteMetrics(const CycleResult& cycle) {
+  const Program& program = TheProgram();
+  const auto ended = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  WriteMetricsFile(textfileDirectory_,
+                   MetricsText(program.drives->slots(), cycle, program.ledger, ended.count()));
 }
 
 // The user hears of failing saves once, when they begin; the tooltip tells until one lands.

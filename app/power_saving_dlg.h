@@ -62,6 +62,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   bool SetGrowthPicture(const AccumulationRecord& record);
   void ShowAboutBox();
   void ShowSaveOutcome(const StoreSave& saved);
+  void WriteMetrics(const CycleResult& cycle);
   bool MayExit();
 
   // Controls, in the order of binding.
@@ -80,6 +81,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   HICON trayImage_ = nullptr;  // the icon at the notification area's size
   TrayIcon trayIcon_;
   std::wstring installDirectory_;
+  std::wstring textfileDirectory_;  // none: no metrics file
   LanguageTexts texts_;
   bool saveFailing_ = false;  // since the last save that landed
   bool askingToExit_ = false;

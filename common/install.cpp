@@ -16,7 +16,8 @@ std::wstring FittingText(const std::optional<std::wstring>& units) {
 
 InstallInfo ReadInstallInfo(InstallKey& key) {
   return {FittingText(key.QueryString(L"install")),
-          FittingText(key.QueryString(L"Installer Langurage"))};
+          FittingText(key.QueryString(L"Installer Langurage")),
+          FittingText(key.QueryString(L"TextfileDirectory"))};
 }
 
 std::wstring CompleteInstallDirectory(std::wstring installDirectory, CurrentDirectory& current) {

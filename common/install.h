@@ -35,9 +35,12 @@ class InstallKey {
 struct InstallInfo {
   std::wstring installDirectory;    // "install"
   std::wstring languageIdentifier;  // "Installer Langurage", such as "1033"
+  // "TextfileDirectory": the folder of an exporter's textfile collector that gets the metrics
+  // after every cycle; none are written without it.
+  std::wstring textfileDirectory;
 };
 
-// Either value stays empty when it is missing or does not fit in kRegistryValueBytes.
+// Each value stays empty when it is missing or does not fit in kRegistryValueBytes.
 InstallInfo ReadInstallInfo(InstallKey& key);
 
 class CurrentDirectory {

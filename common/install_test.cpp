@@ -35,18 +35,22 @@ TEST(ReadInstallInfo, TakesTextsThatFitWithTheirTerminator) {
     FakeKey key;
     if (c.stored) key.values[L"install"] = *c.stored;
     if (c.stored) key.values[L"Installer Langurage"] = *c.stored;
+    if (c.stored) key.values[L"TextfileDirectory"] = *c.stored;
     const InstallInfo info = ReadInstallInfo(key);
     EXPECT_EQ(info.installDirectory, c.read) << c.what;
     EXPECT_EQ(info.languageIdentifier, c.read) << c.what;
+    EXPECT_EQ(info.textfileDirectory, c.read) << c.what;
   }
 }
 
 TEST(ReadInstallInfo, ReadsEachValueOnItsOwn) {
   FakeKey key;
   key.values[L"Installer Langurage"] = std::wstring(L"1031\0", 5);
+  key.values[L"TextfileDirectory"] = L"C:\\metrics";
   const InstallInfo info = ReadInstallInfo(key);
   EXPECT_EQ(info.installDirectory, L"");
   EXPECT_EQ(info.languageIdentifier, L"1031");
+  EXPECT_EQ(info.textfileDirectory, L"C:\\metrics");
 }
 
 struct FakeCurrentDirectory final : CurrentDirectory {

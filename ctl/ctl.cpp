@@ -20,6 +20,7 @@
 #include "common/whole_file.h"
 #include "discovery/drive_list.h"
 #include "discovery/drive_scanner.h"
+#include "discovery/fleet_metrics.h"
 #include "driveaccess/drive_queries.h"
 #include "driveaccess/pass_through.h"
 #include "driveaccess/simulated_bus.h"
@@ -31,13 +32,16 @@ namespace fennow {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: fennowctl status [--json] [--store FILE] [--simulate DIR] | fennowctl watch "
-    "[--interval MINUTES] [--store FILE] [--simulate DIR] | fennowctl --help | fennowctl --version";
+    "usage: fennowctl status [--json | --prom] [--store FILE] [--simulate DIR] | fennowctl watch "
+    "[--interval MINUTES] [--textfile DIR] [--store FILE] [--simulate DIR] | fennowctl --help | "
+    "fennowctl --version";
 constexpr char kHelp[] =
     "  status               lists the KIVO drives with their counters, then the stored totals\n"
     "  watch                files every drive's readings into the store each interval, until\n"
     "                       SIGTERM or Ctrl+C; one line on standard output per cycle\n"
     "  --json               status as one JSON object\n"
+    "  --prom               status as Prometheus metrics (text format 0.0.4)\n"
+    "  --textfile DIR       the watch replaces DIR/fennow.prom, those metrics, after each cycle\n"
     "  --store FILE         the accumulation file instead of ";
 constexpr char kHelpEnd[] =
     "\n"
@@ -95,7 +99,9 @@ class EveryDriveCycle {
 struct Options {
   bool help = false;
   bool json = false;
+  bool prom = false;
   std::optional<std::wstring> store;
+  std::optional<std::wstring> textfile;
   std::optional<std::wstring> simulate;
   double intervalMinutes = kDefaultIntervalMinutes;
 };
@@ -118,7 +124,8 @@ bool LooksLikeOption(const std::wstring& arg) {
   return arg.size() > 1 && arg[0] == L'-' && arg[1] != L'.' && (arg[1] < L'0' || arg[1] > L'9');
 }
 
-// Each option once; --json only for status, --interval only for watch; --help ends the parse.
+// Each option once; --json or --prom only for status, --interval and --textfile only for watch;
+// --help ends the parse.
 std::variant<Options, UsageError> Parse(const std::wstring& command,
                                         const std::vector<std::wstring>& args) {
   Options options;
@@ -129,8 +136,9 @@ std::variant<Options, UsageError> Parse(const std::wstring& command,
     const std::wstring name = arg.substr(0, equals);
     std::optional<std::wstring> value;
     if (equals != std::wstring::npos) value = arg.substr(equals + 1);
-    const bool takesValue = name == L"--store" || name == L"--simulate" ||
-                            (name == L"--interval" && command == L"watch");
+    const bool takesValue =
+        name == L"--store" || name == L"--simulate" ||
+        ((name == L"--interval" || name == L"--textfile") && command == L"watch");
     if (!takesValue && value)
       return UsageError{"unexpected argument for " + Utf8(command) + ": " + Utf8(arg)};
     if (takesValue && !value) {
@@ -145,8 +153,12 @@ std::variant<Options, UsageError> Parse(const std::wstring& command,
       options.help = true;
       return options;
     }
-    if (name == L"--json" && command == L"status" && !options.json) {
+    if (name == L"--json" && command == L"status" && !options.json && !options.prom) {
       options.json = true;
+    } else if (name == L"--prom" && command == L"status" && !options.json && !options.prom) {
+      options.prom = true;
+    } else if (name == L"--textfile" && command == L"watch" && !options.textfile) {
+      options.textfile = *value;
     } else if (name == L"--store" && !options.store) {
       options.store = *value;
     } else if (name == L"--simulate" && !options.simulate) {
@@ -165,6 +177,7 @@ std::variant<Options, UsageError> Parse(const std::wstring& command,
   }
   if (options.store && options.store->empty()) return UsageError{"--store needs a file name"};
   if (options.simulate && options.simulate->empty()) return UsageError{"--simulate needs a folder"};
+  if (options.textfile && options.textfile->empty()) return UsageError{"--textfile needs a folder"};
   return options;
 }
 
@@ -347,6 +360,12 @@ std::string Text(const std::vector<DriveState>& drives, const SavingsLedger& led
   return text;
 }
 
+std::int64_t SecondsSince1970() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 int Fail(std::string& err, int code, const std::string& message) {
   err += "fennowctl: " + message + "\n";
   return code;
@@ -380,9 +399,13 @@ int Status(const Options& options, CtlSystem& system, std::string& out, std::str
 
   const std::string refusal = drives.bus().Refusal();
   if (!refusal.empty() && (states.empty() || !allRead)) return Fail(err, kCtlBadUsage, refusal);
-  out += options.json ? Json(states, ledger) : Text(states, ledger);
+  if (options.prom) {
+    out += MetricsText(cycle.slots(), result, ledger, SecondsSince1970());
+  } else {
+    out += options.json ? Json(states, ledger) : Text(states, ledger);
+  }
   // A new machine: the first watch makes the store.
-  if (read == ReadOutcome::kMissing && !options.json)
+  if (read == ReadOutcome::kMissing && !options.json && !options.prom)
     out += "no totals yet in " + Utf8(store) + "\n";
   if (states.empty()) return Fail(err, kCtlNoDrive, "no KIVO drive found");
   return kCtlDone;
@@ -426,6 +449,7 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
   AccumulationFile store = AccumulationFile::AtPath(storePath);
   EveryDriveCycle cycle(drives.bus(), store);
   WriteOutcome lastSave = WriteOutcome::kWritten;
+  WriteOutcome lastMetrics = WriteOutcome::kWritten;
   for (bool first = true;; first = false) {
     // Asked before every cycle: a panel started beside the watch would count the same minutes
     // into the same file again.
@@ -447,6 +471,16 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
                     Utf8(english.keepCountingNote));
     }
     lastSave = saved.outcome;
+    if (options.textfile) {
+      const WriteOutcome metrics =
+          WriteMetricsFile(*options.textfile,
+                           MetricsText(cycle.slots(), result, cycle.ledger(), SecondsSince1970()));
+      if (metrics != WriteOutcome::kWritten && lastMetrics == WriteOutcome::kWritten) {
+        system.Report("fennowctl: the metrics cannot be written to the folder " +
+                      Utf8(*options.textfile) + "; each cycle tries again");
+      }
+      lastMetrics = metrics;
+    }
     system.Print(CycleTally(result).Line(system.LocalTime()));
 
     const bool kept = !result.readings.empty();

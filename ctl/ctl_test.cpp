@@ -110,8 +110,9 @@ constexpr char kDrives[] =
     "[G]\nType=cdrom\nVendor=KIVO\nProduct=MTX-51N4R\nCounter=fail\n";
 
 const std::string kUsage =
-    "usage: fennowctl status [--json] [--store FILE] [--simulate DIR] | fennowctl watch "
-    "[--interval MINUTES] [--store FILE] [--simulate DIR] | fennowctl --help | fennowctl --version";
+    "usage: fennowctl status [--json | --prom] [--store FILE] [--simulate DIR] | fennowctl watch "
+    "[--interval MINUTES] [--textfile DIR] [--store FILE] [--simulate DIR] | fennowctl --help | "
+    "fennowctl --version";
 
 class CtlTest : public testing::Test {
  protected:
@@ -176,6 +177,90 @@ TEST_F(CtlTest, StatusTextShowsTheSameInLines) {
             "E:  KIVO     QOR-T407H7        model 1 (DVD)  counter 5000 min\n"
             "G:  KIVO     MTX-51N4R         model 7 (MTX)  counter not read, status 335872\n"
             "model 1: 4.83 Wh, 2.97 g CO2, 0 d 4 h 20 min, stage 2\n");
+}
+
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The one sample of family with these labels in metrics, or "" when there is none.
+std::string SampleValue(const std::string& metrics, const std::string& series) {
+  const std::size_t at = metrics.find("\n" + series + " ");
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + series.size() + 2;
+  return metrics.substr(start, metrics.find('\n', start) - start);
+}
+
+TEST_F(CtlTest, StatusPromGivesTheStoredTotalsTheDrivesAndTheirReads) {
+  WriteFile(storeFile, Section(1, 483, 297, 0, 4, 20) + Section(9, 0, 0, 0, 0, 0));
+  const std::int64_t before = Now();
+  const CtlRun run = Ctl(system, Args({L"status", L"--prom"}));
+  const std::int64_t after = Now();
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  const std::pair<std::string, std::string> samples[] = {
+      {R"(fennow_saved_energy_joules_total{model_code="1",model="DVD"})", "17388"},
+      {R"(fennow_avoided_co2_grams_total{model_code="1",model="DVD"})", "2.97"},
+      {R"(fennow_power_saving_seconds_total{model_code="1",model="DVD"})", "15600"},
+      {R"(fennow_saved_energy_joules_total{model_code="9",model="MTX"})", ""},
+      {R"(fennow_drive_info{device="E:",vendor="KIVO",product="QOR-T407H7",model_code="1",)"
+       R"(model="DVD"})",
+       "1"},
+      {R"(fennow_drive_info{device="G:",vendor="KIVO",product="MTX-51N4R",model_code="7",)"
+       R"(model="MTX"})",
+       "1"},
+      {R"(fennow_drive_read_status{device="E:"})", "0"},
+      {R"(fennow_drive_read_status{device="G:"})", "335872"},
+  };
+  for (const auto& [series, value] : samples) {
+    EXPECT_EQ(SampleValue(run.out, series), value) << series << "\n" << run.out;
+  }
+  const std::string stamp = SampleValue(run.out, "fennow_last_cycle_timestamp_seconds");
+  ASSERT_FALSE(stamp.empty()) << run.out;
+  EXPECT_GE(std::stoll(stamp), before);
+  EXPECT_LE(std::stoll(stamp), after);
+
+  std::filesystem::remove(storeFile);
+  const CtlRun fresh = Ctl(system, Args({L"status", L"--prom"}));
+  EXPECT_EQ(fresh.code, 0);
+  EXPECT_EQ(fresh.out.find("no totals yet"), std::string::npos) << "nothing but metrics";
+  EXPECT_EQ(fresh.out.find("fennow_saved_energy_joules_total{"), std::string::npos);
+}
+
+TEST_F(CtlTest, WatchTextfileReplacesTheMetricsAfterEveryCycleSave) {
+  dir.Write("SimDrives.ini",
+            "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5060,5120\n");
+  const std::filesystem::path metrics = other.Path() / "fennow.prom";
+  system.cycles = 3;
+  std::vector<std::string> seen;  // the file as each cycle left it, beside the store's totals
+  system.beforeCycle = [&](std::size_t) {
+    seen.push_back(SampleValue(Read(metrics), R"(fennow_saved_energy_joules_total{model_code="1",)"
+                                              R"(model="DVD"})"));
+  };
+  system.atStop = [&] { system.beforeCycle(0); };
+  const CtlRun run = Ctl(system, Args({L"watch", L"--textfile", other.Directory()}));
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(system.reports.empty());
+  // Nothing after the baseline, then the 1.11 and 2.23 Wh that the store holds after each save.
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "3996", "8028"}));
+  EXPECT_NE(Read(storeFile).find(Section(1, 223, 137, 0, 2, 0)), std::string::npos)
+      << Read(storeFile);
+  EXPECT_EQ(SampleValue(Read(metrics), R"(fennow_drive_read_status{device="E:"})"), "0");
+  EXPECT_EQ(other.Names(), (std::vector<std::string>{"fennow.prom"}));
+}
+
+TEST_F(CtlTest, AWatchWhoseMetricsFolderTakesNoFileSaysSoOnceAndCountsOn) {
+  system.cycles = 3;
+  const std::wstring missing = other.Directory() + L"none";
+  const CtlRun run = Ctl(system, Args({L"watch", L"--textfile=" + missing}));
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(system.reports,
+            std::vector<std::string>{"fennowctl: the metrics cannot be written to the folder " +
+                                     Utf8(missing) + "; each cycle tries again"});
+  EXPECT_EQ(system.printed.size(), 3u);
+  EXPECT_TRUE(std::filesystem::exists(storeFile));
 }
 
 TEST_F(CtlTest, StatusWithoutADriveStillShowsTheTotalsAndEndsWithOne) {
@@ -331,6 +416,10 @@ TEST_F(CtlTest, WrongValuesAndFoldersAreSaidClearly) {
       {{L"status", L"--json=yes"}, "unexpected argument for status: --json=yes"},
       {{L"status", L"--store="}, "--store needs a file name"},
       {{L"watch", L"--simulate="}, "--simulate needs a folder"},
+      {{L"watch", L"--textfile="}, "--textfile needs a folder"},
+      {{L"status", L"--json", L"--prom"}, "unexpected argument for status: --prom"},
+      {{L"status", L"--textfile", L"x"}, "unexpected argument for status: --textfile"},
+      {{L"watch", L"--prom"}, "unexpected argument for watch: --prom"},
       {{L"watch", L"--interval", L"-1"},
        "--interval takes minutes, from a millisecond's worth up to a year, such as 30 or 0.5"},
       {{L"--version", L"status"}, kUsage},

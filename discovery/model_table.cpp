@@ -163,4 +163,11 @@ std::optional<ModelMatch> LookupModel(std::string_view productId, CodeCounters& 
   return std::nullopt;
 }
 
+std::wstring_view ModelLabel(std::int32_t modelCode) {
+  for (const ModelRow& row : kRows) {
+    if (modelCode >= row.baseCode && modelCode < row.baseCode + kDrivesPerCounter) return row.label;
+  }
+  return {};
+}
+
 }  // namespace fennow

@@ -27,4 +27,8 @@ struct ModelMatch {
 // counter. A fourth drive on one counter gets no match: base + 3 would be another row's code.
 std::optional<ModelMatch> LookupModel(std::string_view productId, CodeCounters& counters);
 
+// The list label of a code's model, for the totals of a model no scan sees now: the first row whose
+// three codes hold it (97 is both rows 33 and 34's base: "BD"); empty for a code no row gives.
+std::wstring_view ModelLabel(std::int32_t modelCode);
+
 }  // namespace fennow

@@ -49,6 +49,24 @@ TEST(ModelTable, RowsGiveTheirBaseCodeAndLabel) {
   }
 }
 
+TEST(ModelTable, LabelOfACodeIsThatOfTheRowWhoseDrivesGetIt) {
+  const std::pair<std::int32_t, const wchar_t*> cases[] = {
+      {1, L"DVD"},  {3, L"DVD"}, {7, L"MTX"}, {88, L"MTX"},  {90, L"MTX"},
+      {91, L"BD"},  {97, L"BD"}, {99, L"BD"}, {55, L"VMTX"}, {318, L"VMTX"},
+      {261, L"BD"}, {0, L""},    {-1, L""},   {346, L""},    {999, L""},
+  };
+  for (const auto& [code, label] : cases) EXPECT_EQ(ModelLabel(code), label) << code;
+  // Every drive a scan numbers gets the label its row has, but for the maker's pair on base 97.
+  for (const char* id : {"MTX-57N4KV", "QOR-T407H2VE", "VMTX-39C5Z-X", "MTX-57W4KV   e"}) {
+    CodeCounters counters{};
+    for (int k = 0; k < kDrivesPerCounter; ++k) {
+      const auto m = LookupModel(Pad(id), counters);
+      ASSERT_TRUE(m) << id;
+      EXPECT_EQ(ModelLabel(m->modelCode), m->listLabel) << id << " " << m->modelCode;
+    }
+  }
+}
+
 TEST(ModelTable, ComparesAllSixteenCharactersExactly) {
   const char* misses[] = {
       "mtx-57N4KV",       // case of one letter

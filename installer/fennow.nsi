@@ -8,7 +8,8 @@
 ;
 ; Command line: /S silent, /D=folder (last), /LANG=<language id> (silent only; one of the
 ; languages below), /NOAUTOSTART (no start at logon, and a silent update does not start the copy
-; it ended again).
+; it ended again), /TEXTFILE=folder (the panel writes its metrics there for an exporter's textfile
+; collector; an update without it keeps the folder an earlier setup wrote).
 
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -94,6 +95,8 @@ LangString RemoveTotals ${LANG_SIMPCHINESE} "同时删除我的节能累计"
 ; "1" once EndRunningCopy has ended a copy; "1" when /NOAUTOSTART was given.
 Var EndedCopy
 Var NoAutostart
+; The folder of /TEXTFILE=, empty without it.
+Var TextfileDirectory
 
 ; Ends a running copy as its tray menu's Exit would, so that its files can be replaced or removed
 ; and its last save of the totals is complete. An open message or about box of that copy is closed
@@ -151,6 +154,9 @@ Section "${PRODUCT}" SecProgram
 
   WriteRegStr HKLM "${SETTINGS_KEY}" "install" "$INSTDIR"
   WriteRegStr HKLM "${SETTINGS_KEY}" "Installer Langurage" "$LANGUAGE"
+  ${If} $TextfileDirectory != ""
+    WriteRegStr HKLM "${SETTINGS_KEY}" "TextfileDirectory" "$TextfileDirectory"
+  ${EndIf}
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -213,6 +219,11 @@ Function .onInit
   ${IfNot} ${Errors}
     !insertmacro UnselectSection ${SecStartAtLogon}
     StrCpy $NoAutostart 1
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/TEXTFILE=" $TextfileDirectory
+  ${If} ${Errors}
+    StrCpy $TextfileDirectory ""
   ${EndIf}
 FunctionEnd
 

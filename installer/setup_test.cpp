@@ -6,7 +6,8 @@
 // panel's message loop.
 //
 // FENNOW_SETUP names the setup, FENNOW_LANGUAGE_INI the language file it packs, and
-// FENNOW_SCREENSHOTS the folder for pictures of its first pages (Windows paths).
+// FENNOW_SCREENSHOTS the folder for pictures of its first pages, FENNOW_TEXTFILE an empty folder
+// for the metrics of the installed panel, which setup_test.sh gives to promtool (Windows paths).
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -488,6 +489,33 @@ TEST(Setup, TheInstalledProgramStartedElsewhereUsesItsFolderAndTheInstalledLangu
   ::PostMessageW(about, WM_COMMAND, IDCANCEL, 0);
   ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
   EXPECT_TRUE(fennow.Ended(kPatience));
+}
+
+// /TEXTFILE= as a fleet's silent install gives it; an update without it keeps the folder.
+TEST(Setup, TextfileNamesTheFolderWhereTheInstalledPanelWritesTheMetricsOfItsTotals) {
+  const fs::path folder = Environment(L"FENNOW_TEXTFILE");
+  ASSERT_EQ(RunSetup(L"/S /LANG=1031 /NOAUTOSTART /TEXTFILE=" + folder.wstring()), 0u);
+  EXPECT_EQ(RegistryString(kSettingsKey, L"TextfileDirectory"), folder.wstring());
+  WriteFile(InstallFolder() / L"Fennow.ini", kTotals);
+  Process fennow((InstallFolder() / L"Fennow.exe").wstring(), L"", L"C:\\windows");
+  const HWND panel = StartWithPanel(fennow, false);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(Eventually([&] { return fs::exists(folder / L"fennow.prom"); }));
+  const std::string metrics = ReadFile(folder / L"fennow.prom");
+  // 111.50 Wh, 68.57 g, 4 d 4 h, as Fennow.ini holds them.
+  for (const char* sample :
+       {"\nfennow_saved_energy_joules_total{model_code=\"1\",model=\"DVD\"} 401400\n",
+        "\nfennow_avoided_co2_grams_total{model_code=\"1\",model=\"DVD\"} 68.57\n",
+        "\nfennow_power_saving_seconds_total{model_code=\"1\",model=\"DVD\"} 360000\n"}) {
+    EXPECT_NE(metrics.find(sample), std::string::npos) << sample << metrics;
+  }
+  EXPECT_EQ(metrics.find("fennow_drive_info{"), std::string::npos) << "Wine has no KIVO drive";
+  EXPECT_EQ(metrics.find('\r'), std::string::npos);
+  ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
+  EXPECT_TRUE(fennow.Ended(kPatience));
+
+  ASSERT_EQ(RunSetup(L"/S /LANG=1031 /NOAUTOSTART"), 0u);
+  EXPECT_EQ(RegistryString(kSettingsKey, L"TextfileDirectory"), folder.wstring());
 }
 
 TEST(Setup, AnUpdateEndsTheRunningCopyKeepsTheTotalsAndCanDropTheStartAtLogon) {

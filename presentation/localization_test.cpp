@@ -57,7 +57,7 @@ const std::vector<std::wstring> kDefaults = {
 class LoadLanguageTextsTest : public testing::Test {
  protected:
   LoadLanguageTextsTest() { file.path = L"C:\\KIVO\\language.ini"; }
-  InstallInfo info{L"C:\\KIVO\\", L"1031"};
+  InstallInfo info{L"C:\\KIVO\\", L"1031", L""};
   FakeLanguageFile file;
 };
 

@@ -60,6 +60,24 @@ WriteOutcome OutcomeOf(DWORD error) {
   }
 }
 
+// A reader that opened the file without FILE_SHARE_DELETE (an exporter serving it, a virus
+// scanner) keeps it from being replaced until it closes it, which takes milliseconds.
+constexpr int kReplaceTries = 10;
+constexpr DWORD kReplacePauseMilliseconds = 20;
+
+bool MoveOverHeldFile(const std::wstring& from, const std::wstring& to) {
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    const DWORD error = GetLastError();
+    if (attempt == kReplaceTries ||
+        (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) {
+      return false;
+    }
+    Sleep(kReplacePauseMilliseconds);
+  }
+}
+
 // Windows refuses to replace a read-only file; the check makes that hold where the system would
 // let an administrator through (Wine running as root).
 bool IsReadOnly(const std::wstring& path) {
@@ -105,8 +123,7 @@ WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) 
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return OutcomeOf(GetLastError());
   if (WriteAll(file.get(), bytes) && FlushFileBuffers(file.get()) && file.Close() &&
-      MoveFileExW(temporary.c_str(), path.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      MoveOverHeldFile(temporary, path)) {
     return WriteOutcome::kWritten;
   }
   const DWORD error = GetLastError();  // of the step that failed, before the clean-up

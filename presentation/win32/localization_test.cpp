@@ -12,7 +12,7 @@ class PrivateProfileReaderTest : public testing::Test {
  protected:
   test::TestFolder folder;
   PrivateProfileReader reader;
-  InstallInfo info{folder.Directory(), L"1031"};
+  InstallInfo info{folder.Directory(), L"1031", L""};
 };
 
 TEST_F(PrivateProfileReaderTest, ReadsAUtf16LanguageFileLiterally) {
