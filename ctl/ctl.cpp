@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "accounting/accumulation_file.h"
+#include "accounting/journal.h"
 #include "accounting/refresh_cycle.h"
 #include "accounting/savings.h"
 #include "common/fixed_decimal.h"
@@ -68,13 +69,14 @@ struct StoreAlreadyRead final : AccumulationStore {
 // The panel's cycle for every drive the scan keeps, on the fennowctl side of things.
 class EveryDriveCycle {
  public:
-  EveryDriveCycle(DriveBus& bus, AccumulationStore& store)
-      : scanner_(bus, list_, ledger_), counter_(bus), store_(store) {
+  EveryDriveCycle(DriveBus& bus, AccumulationStore& store, Journal* journal = nullptr)
+      : scanner_(bus, list_, ledger_), counter_(bus), store_(store), journal_(journal) {
     ledger_.SetFirstReadingFlags(true);  // the first reading of each code only sets its baseline
   }
   CycleResult Run() {
-    return RunRefreshCycle({scanner_, counter_, store_, display_, CycleReads::kEveryKeptDrive},
-                           ledger_, current_);
+    return RunRefreshCycle(
+        {scanner_, counter_, store_, display_, CycleReads::kEveryKeptDrive, journal_}, ledger_,
+        current_);
   }
   SavingsLedger& ledger() { return ledger_; }
   const SlotTable& slots() const { return scanner_.slots(); }
@@ -85,6 +87,7 @@ class EveryDriveCycle {
   DriveScanner scanner_;
   BusCounterReader counter_;
   AccumulationStore& store_;
+  Journal* journal_;
   NoDisplay display_;
   CurrentDrive current_;
 };
@@ -438,7 +441,8 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
 
   Drives drives(options, system);
   AccumulationFile store = AccumulationFile::AtPath(storePath);
-  EveryDriveCycle cycle(drives.bus(), store);
+  JournalFile journal(JournalPathBeside(storePath));
+  EveryDriveCycle cycle(drives.bus(), store, &journal);
   WriteOutcome lastSave = WriteOutcome::kWritten;
   for (bool first = true;; first = false) {
     // Asked before every cycle: a panel started beside the watch would count the same minutes
@@ -452,13 +456,16 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
       system.Report("fennowctl: " + Utf8(storePath) + " held no totals; it was kept as " +
                     Utf8(saved.keptAside));
     }
-    // Once for each run of failed saves, as the panel warns; the totals go on in memory meanwhile.
-    if (saved.outcome != WriteOutcome::kWritten && lastSave == WriteOutcome::kWritten) {
-      system.Report("fennowctl: the totals cannot be saved to " + Utf8(storePath) + ": " +
-                    WhySaveFailed(saved.outcome) +
-                    "; counting goes on, and they are saved once the file can be written");
+    // Once for each run of failed saves, as the panel warns; the totals and the journal's records
+    // go on in memory meanwhile.
+    if (result.Outcome() != WriteOutcome::kWritten && lastSave == WriteOutcome::kWritten) {
+      const bool totals = saved.outcome != WriteOutcome::kWritten;
+      system.Report(std::string("fennowctl: the ") + (totals ? "totals" : "history") +
+                    " cannot be saved to " + Utf8(totals ? storePath : journal.Path()) + ": " +
+                    WhySaveFailed(result.Outcome()) + "; counting goes on, and " +
+                    (totals ? "they are" : "it is") + " saved once the file can be written");
     }
-    lastSave = saved.outcome;
+    lastSave = result.Outcome();
     system.Print(CycleTally(result).Line(system.LocalTime()));
 
     const bool kept = !result.readings.empty();
@@ -472,6 +479,7 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
   // Stopped: the minutes counted since the last save that landed get one more try.
   if (lastSave == WriteOutcome::kWritten) return kCtlDone;
   const WriteOutcome retry = store.SaveAccumulation(cycle.ledger()).outcome;
+  if (retry == WriteOutcome::kWritten) journal.Write();
   const std::int64_t lost = store.UnsavedMinutes(cycle.ledger());
   if (retry == WriteOutcome::kWritten || lost == 0) return kCtlDone;
   return Fail(err, kCtlUnsaved,
