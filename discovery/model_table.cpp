@@ -153,6 +153,13 @@ bool SameId(std::string_view productId, std::string_view rowId) {
 
 }  // namespace
 
+std::wstring_view LabelOfCode(std::int32_t modelCode) {
+  for (const ModelRow& row : kRows) {
+    if (modelCode >= row.baseCode && modelCode < row.baseCode + kDrivesPerCounter) return row.label;
+  }
+  return {};
+}
+
 std::optional<ModelMatch> LookupModel(std::string_view productId, CodeCounters& counters) {
   for (std::size_t r = 0; r < kModelRows; ++r) {
     if (!SameId(productId, kRows[r].id)) continue;

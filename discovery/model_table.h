@@ -26,4 +26,7 @@ struct ModelMatch {
 // fourth drive on one counter gets no match: base + 3 would be another row's code.
 std::optional<ModelMatch> LookupModel(std::string_view productId, CodeCounters& counters);
 
+// The list label of a model code, empty for a code of no model.
+std::wstring_view LabelOfCode(std::int32_t modelCode);
+
 }  // namespace fennow

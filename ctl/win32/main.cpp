@@ -111,6 +111,8 @@ class Win32CtlSystem final : public CtlSystem {
     std::fflush(stdout);
   }
 
+  JournalTime Now() override { return SystemJournalTime(); }
+
   std::tm LocalTime() override {
     SYSTEMTIME now{};
     ::GetLocalTime(&now);
