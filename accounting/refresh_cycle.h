@@ -26,6 +26,7 @@ struct CurrentDrive {
 struct KeptDrive {
   DeviceHandle handle = 0;
   std::int32_t modelCode = 0;
+  std::string device = {};  // "E:" or a device node, for the journal
 };
 
 class DriveSelection {
@@ -64,6 +65,28 @@ class Display {
   virtual void UpdateDisplay(std::int32_t modelCode, const LedgerEntry& entry) = 0;
 };
 
+// What one filed reading added to its model's record as the store keeps it: the difference of
+// the stored minutes and hundredths before and after, so that the sums are the store's figures.
+struct FiledReading {
+  std::int32_t modelCode = 0;
+  std::string device = {};
+  std::int32_t counter = 0;
+  std::int64_t minutes = 0;
+  std::int64_t whHundredths = 0;
+  std::int64_t co2Hundredths = 0;
+};
+
+// Where every filed reading is recorded, in the order the cycles filed them.
+class Journal {
+ public:
+  virtual ~Journal() = default;
+  // Keeps the readings of one cycle, stamped with its time, until a write lands.
+  virtual void Keep(const std::vector<FiledReading>& readings) = 0;
+  // Writes whatever it keeps. Called only once the store holds the totals those readings are in,
+  // so that the journal never tells of more than the store has.
+  virtual WriteOutcome Write() = 0;
+};
+
 // Which drives a cycle reads: the panel the current one, a program without a panel every kept one.
 enum class CycleReads { kCurrentDrive, kEveryKeptDrive };
 
@@ -73,6 +96,7 @@ struct CycleSteps {
   AccumulationStore& store;
   Display& display;
   CycleReads reads = CycleReads::kCurrentDrive;
+  Journal* journal = nullptr;  // none for a cycle that only looks, such as fennowctl status
 };
 
 // One counter read of a cycle; a reading with status 0 was filed under its model code.
@@ -85,10 +109,21 @@ struct CounterReading {
 struct CycleResult {
   std::vector<CounterReading> readings;  // in slot order
   StoreSave saved;
+  WriteOutcome journaled = WriteOutcome::kWritten;  // not tried while the save fails
+
+  // How the cycle's writes ended, for the one warning: the save's failure first, then the
+  // journal's.
+  WriteOutcome Outcome() const {
+    return saved.outcome != WriteOutcome::kWritten ? saved.outcome : journaled;
+  }
 };
 
-// Runs one whole cycle: scan, select, load, read and file, show, save, close. Every failure inside
-// is absorbed; the readings and how the save ended are told in the result.
+// The hundredths the accumulation file keeps of a figure: rounded, and held to the 32 bits its
+// reader takes back.
+std::int64_t StoredHundredths(double figure);
+
+// Runs one whole cycle: scan, select, load, read and file, show, save, journal, close. Every
+// failure inside is absorbed; the readings and how the save ended are told in the result.
 CycleResult RunRefreshCycle(const CycleSteps& steps, SavingsLedger& ledger, CurrentDrive& current);
 
 }  // namespace fennow

@@ -316,9 +316,11 @@ bool CPowerSavingDlg::SetGrowthPicture(const AccumulationRecord& record) {
 
 void CPowerSavingDlg::RunRefreshCycle() {
   Program& program = TheProgram();
-  const CycleResult result = ::fennow::RunRefreshCycle(
-      {*program.drives, *program.counter, *program.store, *this}, program.ledger, program.current);
-  ShowSaveOutcome(result.saved);
+  const CycleResult result =
+      ::fennow::RunRefreshCycle({*program.drives, *program.counter, *program.store, *this,
+                                 CycleReads::kCurrentDrive, program.journal.get()},
+                                program.ledger, program.current);
+  ShowSaveOutcome(result);
   if (!textfileDirectory_.empty()) WriteMetrics(result);
 }
 
@@ -332,16 +334,18 @@ void CPowerSavingDlg::WriteMetrics(const CycleResult& cycle) {
                    MetricsText(program.drives->slots(), cycle, program.ledger, ended.count()));
 }
 
-// The user hears of failing saves once, when they begin; the tooltip tells until one lands.
-void CPowerSavingDlg::ShowSaveOutcome(const StoreSave& saved) {
+// The user hears of failing saves (of the totals or of the journal) once, when they begin; the
+// tooltip tells until one lands.
+void CPowerSavingDlg::ShowSaveOutcome(const CycleResult& cycle) {
+  const StoreSave& saved = cycle.saved;
   if (!saved.keptAside.empty()) {
     trayIcon_.Notify(TheApp().AppTitle(), texts_.keptAsideNote + L"\n" + saved.keptAside);
   }
-  const bool failing = saved.outcome != WriteOutcome::kWritten;
+  const bool failing = cycle.Outcome() != WriteOutcome::kWritten;
   if (failing == saveFailing_) return;
   saveFailing_ = failing;
   if (failing) {
-    const SaveWarning warning = SaveWarningFor(texts_, saved.outcome);
+    const SaveWarning warning = SaveWarningFor(texts_, cycle.Outcome());
     trayIcon_.Warn(warning.title, warning.text);
   } else {
     trayIcon_.EndWarning();
@@ -433,6 +437,7 @@ bool CPowerSavingDlg::MayExit() {
   if (!saveFailing_) return true;
   Program& program = TheProgram();
   const WriteOutcome saved = program.store->SaveAccumulation(program.ledger).outcome;
+  if (saved == WriteOutcome::kWritten) program.journal->Write();
   const std::int64_t lost = program.store->UnsavedMinutes(program.ledger);
   if (saved == WriteOutcome::kWritten || lost == 0 || sent) return true;
   askingToExit_ = true;

@@ -61,7 +61,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   // Whether the picture changed.
   bool SetGrowthPicture(const AccumulationRecord& record);
   void ShowAboutBox();
-  void ShowSaveOutcome(const StoreSave& saved);
+  void ShowSaveOutcome(const CycleResult& cycle);
   void WriteMetrics(const CycleResult& cycle);
   bool MayExit();
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "accounting/accumulation_file.h"
+#include "accounting/journal.h"
 #include "accounting/refresh_cycle.h"
 #include "accounting/savings.h"
 #include "app/bitmap_set.h"
@@ -35,6 +36,7 @@ struct Program {
   std::unique_ptr<DriveScanner> drives;
   std::unique_ptr<CounterReader> counter;
   std::unique_ptr<AccumulationFile> store;
+  std::unique_ptr<JournalFile> journal;  // beside the store
 
   // Connects the drive side for the install directory (it ends in a backslash) and the panel.
   void ConnectDrives(const std::wstring& installDirectory, HWND panel);

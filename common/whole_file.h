@@ -3,6 +3,7 @@
 // lands completely or not at all: the new bytes go to a temporary file in the same folder, reach
 // the disk, and then take the old file's place in one rename.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,18 @@ enum class WriteOutcome {
 // Puts bytes in the file's place, creating it when missing. A write-protected file is left alone,
 // as is the old file after any failure; no temporary file stays behind either way.
 WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes);
+
+// How an append ended, and the file's length in bytes once it did.
+struct Appended {
+  WriteOutcome outcome = WriteOutcome::kWritten;
+  std::uint64_t size = 0;
+};
+
+// Adds bytes, whole records of unit bytes each, at the end of the file, creating it when missing.
+// A part of a record that a killed append left at the end is cut first; an append that fails
+// midway is cut back, so the file only ever grows by whole records. Not flushed to the disk: a
+// killed process loses nothing the system took, and a flush would cost more than the cycle.
+Appended AppendRecords(const std::wstring& path, std::size_t unit, std::string_view bytes);
 
 // Gives the file a new name in the same folder, never replacing what is there already.
 bool RenameFile(const std::wstring& from, const std::wstring& to);

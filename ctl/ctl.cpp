@@ -13,6 +13,8 @@
 #include <variant>
 
 #include "accounting/accumulation_file.h"
+#include "accounting/history.h"
+#include "accounting/journal.h"
 #include "accounting/refresh_cycle.h"
 #include "accounting/savings.h"
 #include "common/fixed_decimal.h"
@@ -21,6 +23,7 @@
 #include "discovery/drive_list.h"
 #include "discovery/drive_scanner.h"
 #include "discovery/fleet_metrics.h"
+#include "discovery/model_table.h"
 #include "driveaccess/drive_queries.h"
 #include "driveaccess/pass_through.h"
 #include "driveaccess/simulated_bus.h"
@@ -33,14 +36,17 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: fennowctl status [--json | --prom] [--store FILE] [--simulate DIR] | fennowctl watch "
-    "[--interval MINUTES] [--textfile DIR] [--store FILE] [--simulate DIR] | fennowctl --help | "
-    "fennowctl --version";
+    "[--interval MINUTES] [--textfile DIR] [--store FILE] [--simulate DIR] | fennowctl history "
+    "[--days N] [--json | --csv] [--store FILE] | fennowctl --help | fennowctl --version";
 constexpr char kHelp[] =
     "  status               lists the KIVO drives with their counters, then the stored totals\n"
     "  watch                files every drive's readings into the store each interval, until\n"
     "                       SIGTERM or Ctrl+C; one line on standard output per cycle\n"
-    "  --json               status as one JSON object\n"
+    "  history              the savings of each day and model from the journal beside the store\n"
+    "  --json               status or history as one JSON object\n"
     "  --prom               status as Prometheus metrics (text format 0.0.4)\n"
+    "  --csv                history as a header line and one row per day and model\n"
+    "  --days N             history of the last N days, today included; 30 unless told\n"
     "  --textfile DIR       the watch replaces DIR/fennow.prom, those metrics, after each cycle\n"
     "  --store FILE         the accumulation file instead of ";
 constexpr char kHelpEnd[] =
@@ -51,6 +57,8 @@ constexpr char kHelpEnd[] =
     "exit codes: 0 done; 1 no KIVO drive found; 2 bad usage, a store that cannot be read or is\n"
     "held, or drives the system refuses for want of rights\n";
 constexpr double kDefaultIntervalMinutes = 30;
+constexpr int kDefaultHistoryDays = 30;
+constexpr int kLongestHistoryDays = 100 * 366;
 constexpr double kShortestIntervalMinutes = 1.0 / 60'000;  // a millisecond
 constexpr double kLongestIntervalMinutes = 366 * 24 * 60;
 
@@ -75,13 +83,14 @@ struct StoreAlreadyRead final : AccumulationStore {
 // The panel's cycle for every drive the scan keeps, on the fennowctl side of things.
 class EveryDriveCycle {
  public:
-  EveryDriveCycle(DriveBus& bus, AccumulationStore& store)
-      : scanner_(bus, list_, ledger_), counter_(bus), store_(store) {
+  EveryDriveCycle(DriveBus& bus, AccumulationStore& store, Journal* journal = nullptr)
+      : scanner_(bus, list_, ledger_), counter_(bus), store_(store), journal_(journal) {
     ledger_.SetFirstReadingFlags(true);  // the first reading of each code only sets its baseline
   }
   CycleResult Run() {
-    return RunRefreshCycle({scanner_, counter_, store_, display_, CycleReads::kEveryKeptDrive},
-                           ledger_, current_);
+    return RunRefreshCycle(
+        {scanner_, counter_, store_, display_, CycleReads::kEveryKeptDrive, journal_}, ledger_,
+        current_);
   }
   SavingsLedger& ledger() { return ledger_; }
   const SlotTable& slots() const { return scanner_.slots(); }
@@ -92,6 +101,7 @@ class EveryDriveCycle {
   DriveScanner scanner_;
   BusCounterReader counter_;
   AccumulationStore& store_;
+  Journal* journal_;
   NoDisplay display_;
   CurrentDrive current_;
 };
@@ -100,6 +110,8 @@ struct Options {
   bool help = false;
   bool json = false;
   bool prom = false;
+  bool csv = false;
+  int days = kDefaultHistoryDays;
   std::optional<std::wstring> store;
   std::optional<std::wstring> textfile;
   std::optional<std::wstring> simulate;
@@ -130,15 +142,18 @@ std::variant<Options, UsageError> Parse(const std::wstring& command,
                                         const std::vector<std::wstring>& args) {
   Options options;
   bool interval = false;
+  int days = 0;  // times --days was given
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::wstring& arg = args[i];
     const std::size_t equals = arg.rfind(L"--", 0) == 0 ? arg.find(L'=') : std::wstring::npos;
     const std::wstring name = arg.substr(0, equals);
     std::optional<std::wstring> value;
     if (equals != std::wstring::npos) value = arg.substr(equals + 1);
+    const bool history = command == L"history";
     const bool takesValue =
-        name == L"--store" || name == L"--simulate" ||
-        ((name == L"--interval" || name == L"--textfile") && command == L"watch");
+        name == L"--store" || (name == L"--simulate" && !history) ||
+        ((name == L"--interval" || name == L"--textfile") && command == L"watch") ||
+        (name == L"--days" && history);
     if (!takesValue && value)
       return UsageError{"unexpected argument for " + Utf8(command) + ": " + Utf8(arg)};
     if (takesValue && !value) {
@@ -153,12 +168,25 @@ std::variant<Options, UsageError> Parse(const std::wstring& command,
       options.help = true;
       return options;
     }
-    if (name == L"--json" && command == L"status" && !options.json && !options.prom) {
+    if (name == L"--json" && (command == L"status" || history) && !options.json && !options.csv &&
+        !options.prom) {
       options.json = true;
     } else if (name == L"--prom" && command == L"status" && !options.json && !options.prom) {
       options.prom = true;
     } else if (name == L"--textfile" && command == L"watch" && !options.textfile) {
       options.textfile = *value;
+    } else if (name == L"--csv" && history && !options.json && !options.csv) {
+      options.csv = true;
+    } else if (name == L"--days" && days == 0) {
+      const std::string narrow = Utf8(*value);
+      const auto [end, error] =
+          std::from_chars(narrow.data(), narrow.data() + narrow.size(), options.days);
+      if (narrow.empty() || error != std::errc{} || end != narrow.data() + narrow.size() ||
+          options.days < 1 || options.days > kLongestHistoryDays) {
+        return UsageError{"--days takes a whole number of days from 1 to " +
+                          std::to_string(kLongestHistoryDays)};
+      }
+      ++days;
     } else if (name == L"--store" && !options.store) {
       options.store = *value;
     } else if (name == L"--simulate" && !options.simulate) {
@@ -447,7 +475,8 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
 
   Drives drives(options, system);
   AccumulationFile store = AccumulationFile::AtPath(storePath);
-  EveryDriveCycle cycle(drives.bus(), store);
+  JournalFile journal(JournalPathBeside(storePath));
+  EveryDriveCycle cycle(drives.bus(), store, &journal);
   WriteOutcome lastSave = WriteOutcome::kWritten;
   WriteOutcome lastMetrics = WriteOutcome::kWritten;
   for (bool first = true;; first = false) {
@@ -462,15 +491,20 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
       system.Report("fennowctl: " + Utf8(storePath) + " held no totals; it was kept as " +
                     Utf8(saved.keptAside));
     }
-    // Once for each run of failed saves, in the panel's words; the totals go on in memory
-    // meanwhile.
-    if (saved.outcome != WriteOutcome::kWritten && lastSave == WriteOutcome::kWritten) {
+    // Once for each run of failed saves, in the panel's words; the totals and the journal's
+    // records go on in memory meanwhile.
+    if (result.Outcome() != WriteOutcome::kWritten && lastSave == WriteOutcome::kWritten) {
       const LanguageTexts english;
-      system.Report("fennowctl: the totals cannot be saved to " + Utf8(storePath) + ": " +
-                    Utf8(SaveFailureReason(english, saved.outcome)) + " " +
-                    Utf8(english.keepCountingNote));
+      if (saved.outcome != WriteOutcome::kWritten) {
+        system.Report("fennowctl: the totals cannot be saved to " + Utf8(storePath) + ": " +
+                      Utf8(SaveFailureReason(english, saved.outcome)) + " " +
+                      Utf8(english.keepCountingNote));
+      } else {
+        system.Report("fennowctl: the history cannot be saved to " + Utf8(journal.Path()) +
+                      "; counting goes on, and it is saved once the file can be written");
+      }
     }
-    lastSave = saved.outcome;
+    lastSave = result.Outcome();
     if (options.textfile) {
       const WriteOutcome metrics =
           WriteMetricsFile(*options.textfile,
@@ -494,11 +528,66 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
   // Stopped: the minutes counted since the last save that landed get one more try.
   if (lastSave == WriteOutcome::kWritten) return kCtlDone;
   const WriteOutcome retry = store.SaveAccumulation(cycle.ledger()).outcome;
+  if (retry == WriteOutcome::kWritten) journal.Write();
   const std::int64_t lost = store.UnsavedMinutes(cycle.ledger());
   if (retry == WriteOutcome::kWritten || lost == 0) return kCtlDone;
   return Fail(err, kCtlUnsaved,
               "the totals of " + std::to_string(lost) + " minutes could not be saved to " +
                   Utf8(storePath) + ": " + Utf8(SaveFailureReason(LanguageTexts{}, retry)));
+}
+
+// Hundredths as the file keeps figures: 1.67, -0.05.
+std::string Hundredths(std::int64_t hundredths) {
+  const std::int64_t whole = hundredths < 0 ? -hundredths : hundredths;
+  const std::string cents = std::to_string(whole % 100);
+  return (hundredths < 0 ? "-" : "") + std::to_string(whole / 100) + "." +
+         (cents.size() == 1 ? "0" : "") + cents;
+}
+
+int History(const Options& options, CtlSystem& system, std::string& out, std::string& err) {
+  const std::wstring store = options.store.value_or(system.DefaultStore());
+  const std::wstring path = JournalPathBeside(store);
+  const JournalContents journal = ReadJournal(path);
+  if (journal.outcome == ReadOutcome::kNotAFile) {
+    return Fail(err, kCtlBadUsage, "the journal " + Utf8(path) + " is not a regular file");
+  }
+  if (journal.outcome == ReadOutcome::kUnreadable) {
+    return Fail(err, kCtlBadUsage, "cannot read the journal " + Utf8(path));
+  }
+  const JournalTime now = system.Now();
+  const std::int32_t first = LocalDay(now) - options.days + 1;
+  std::vector<std::string> rows;
+  for (const PeriodSum& day : SumsByPeriod(journal.records, Period::kDay, now.utcSeconds)) {
+    if (day.period < first) continue;
+    const std::string label = Utf8(ModelLabel(day.modelCode));
+    const std::string date = IsoDate(day.period);
+    const std::string code = std::to_string(day.modelCode);
+    const std::string minutes = std::to_string(day.minutes);
+    const std::string wh = Hundredths(day.whHundredths);
+    const std::string co2 = Hundredths(day.co2Hundredths);
+    if (options.json) {
+      rows.push_back("{\"date\": \"" + date + "\", \"modelCode\": " + code +
+                     ", \"label\": " + JsonString(label) + ", \"minutes\": " + minutes +
+                     ", \"powerSavingWh\": " + wh + ", \"reduceCo2g\": " + co2 + "}");
+    } else if (options.csv) {
+      rows.push_back(date + "," + code + "," + label + "," + minutes + "," + wh + "," + co2 +
+                     "\r\n");
+    } else {
+      rows.push_back(date + "  model " + code + " (" + label + ")  " + minutes + " min, " + wh +
+                     " Wh, " + co2 + " g CO2\n");
+    }
+  }
+  if (options.json) {
+    out += "{\n  \"days\": " + JsonArray(rows) + "\n}\n";
+    return kCtlDone;
+  }
+  if (options.csv) out += "date,modelCode,label,minutes,powerSavingWh,reduceCo2g\r\n";
+  for (const std::string& row : rows) out += row;
+  if (rows.empty() && !options.csv) {
+    out +=
+        "no history in the last " + std::to_string(options.days) + " days in " + Utf8(path) + "\n";
+  }
+  return kCtlDone;
 }
 
 }  // namespace
@@ -520,7 +609,9 @@ int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::
     return kCtlDone;
   }
   const bool help = args.size() == 1 && (command == L"--help" || command == L"-h");
-  if (!help && command != L"status" && command != L"watch") return Fail(err, kCtlBadUsage, kUsage);
+  if (!help && command != L"status" && command != L"watch" && command != L"history") {
+    return Fail(err, kCtlBadUsage, kUsage);
+  }
   const auto parsed = Parse(command, args);
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     return Fail(err, kCtlBadUsage, usage->message);
@@ -535,6 +626,7 @@ int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::
       return Fail(err, kCtlBadUsage, missing);
     }
   }
+  if (command == L"history") return History(options, system, out, err);
   return command == L"status" ? Status(options, system, out, err) : Watch(options, system, err);
 }
 

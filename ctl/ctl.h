@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accounting/journal.h"
 #include "common/utf8.h"
 #include "driveaccess/device.h"
 
@@ -42,6 +43,8 @@ class CtlSystem {
   virtual void Print(const std::string& line) = 0;
   // The time of day here, for the watch's lines.
   virtual std::tm LocalTime() = 0;
+  // Now, with the offset of the time zone here, for the days of history.
+  virtual JournalTime Now() = 0;
 };
 
 // args are the command line after the program's name. out and err get what the program prints,

@@ -58,6 +58,8 @@ struct FakeSystem final : CtlSystem {
   }
   void Report(const std::string& line) override { reports.push_back(line); }
   void Print(const std::string& line) override { printed.push_back(line); }
+  // 2026-12-19 07:05:09 in a zone an hour east of UTC.
+  JournalTime Now() override { return {1'797'660'309, 60}; }
   std::tm LocalTime() override {
     std::tm time{};
     time.tm_year = 2026 - 1900;
@@ -111,8 +113,8 @@ constexpr char kDrives[] =
 
 const std::string kUsage =
     "usage: fennowctl status [--json | --prom] [--store FILE] [--simulate DIR] | fennowctl watch "
-    "[--interval MINUTES] [--textfile DIR] [--store FILE] [--simulate DIR] | fennowctl --help | "
-    "fennowctl --version";
+    "[--interval MINUTES] [--textfile DIR] [--store FILE] [--simulate DIR] | fennowctl history "
+    "[--days N] [--json | --csv] [--store FILE] | fennowctl --help | fennowctl --version";
 
 class CtlTest : public testing::Test {
  protected:
@@ -622,6 +624,103 @@ TEST_F(CtlTest, WatchStopsWhenTheSystemRefusesTheCounterCommand) {
   EXPECT_EQ(run.code, 2);
   EXPECT_EQ(run.err, "fennowctl: /dev/sg0: needs CAP_SYS_RAWIO (run as root)\n");
   EXPECT_TRUE(system.waits.empty());
+}
+
+}  // namespace
+}  // namespace fennow
+
+namespace fennow {
+namespace {
+
+class CtlHistoryTest : public CtlTest {
+ protected:
+  // Two models over three days; the first record lies 31 days back, where only --days 32 or
+  // more reaches. Midday of 2026-12-18 UTC is the reference.
+  CtlHistoryTest() {
+    constexpr std::int64_t kDecember18 = 1'797'595'200;
+    constexpr std::int64_t kDay = 86400;
+    std::string journal;
+    const auto add = [&journal](std::int64_t time, std::int32_t code, std::int64_t minutes,
+                                std::int64_t wh, std::int64_t co2) {
+      journal += EncodeJournalRecord({{time, 60}, {code, "E:", 0, minutes, wh, co2}});
+    };
+    add(kDecember18 - 30 * kDay, 7, 30, 61, 38);
+    add(kDecember18, 88, 0, 0, 0);  // a baseline: no savings, still a day with a record
+    add(kDecember18 + 1800, 88, 60, 111, 68);
+    add(kDecember18 + 3600, 88, 30, 56, 35);
+    add(kDecember18 + 3600, 1, 30, 5, 3);
+    // 23:30 UTC is 00:30 of the next local day.
+    add(kDecember18 + 41400, 1, 30, 5, 3);
+    dir.Write("Fennow.journal", journal + "torn");
+  }
+};
+
+TEST_F(CtlHistoryTest, JsonGivesOneEntryPerDayAndModelWithRecords) {
+  const CtlRun run = Ctl(system, {L"history", L"--json", L"--store", store});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(
+      run.out,
+      "{\n  \"days\": [\n"
+      "    {\"date\": \"2026-12-18\", \"modelCode\": 1, \"label\": \"DVD\", \"minutes\": 30, "
+      "\"powerSavingWh\": 0.05, \"reduceCo2g\": 0.03},\n"
+      "    {\"date\": \"2026-12-18\", \"modelCode\": 88, \"label\": \"MTX\", \"minutes\": 90, "
+      "\"powerSavingWh\": 1.67, \"reduceCo2g\": 1.03},\n"
+      "    {\"date\": \"2026-12-19\", \"modelCode\": 1, \"label\": \"DVD\", \"minutes\": 30, "
+      "\"powerSavingWh\": 0.05, \"reduceCo2g\": 0.03}\n"
+      "  ]\n}\n");
+}
+
+TEST_F(CtlHistoryTest, CsvAndTextGiveTheSameRowsAndDaysReachesFurtherBack) {
+  const CtlRun csv = Ctl(system, {L"history", L"--csv", L"--days=32", L"--store", store});
+  EXPECT_EQ(csv.code, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "date,modelCode,label,minutes,powerSavingWh,reduceCo2g\r\n"
+            "2026-11-18,7,MTX,30,0.61,0.38\r\n"
+            "2026-12-18,1,DVD,30,0.05,0.03\r\n"
+            "2026-12-18,88,MTX,90,1.67,1.03\r\n"
+            "2026-12-19,1,DVD,30,0.05,0.03\r\n");
+  const CtlRun text = Ctl(system, {L"history", L"--days", L"1", L"--store", store});
+  EXPECT_EQ(text.out, "2026-12-19  model 1 (DVD)  30 min, 0.05 Wh, 0.03 g CO2\n");
+}
+
+TEST_F(CtlHistoryTest, NoJournalIsNoHistoryAndWrongOptionsAreRefused) {
+  std::filesystem::remove(dir.Path() / "Fennow.journal");
+  const CtlRun json = Ctl(system, {L"history", L"--json", L"--store", store});
+  EXPECT_EQ(json.code, 0) << json.err;
+  EXPECT_EQ(json.out, "{\n  \"days\": []\n}\n");
+  const CtlRun text = Ctl(system, {L"history", L"--store", store});
+  EXPECT_EQ(text.out,
+            "no history in the last 30 days in " + Utf8(dir.Directory()) + "Fennow.journal\n");
+  for (const std::vector<std::wstring>& args :
+       {std::vector<std::wstring>{L"history", L"--json", L"--csv"},
+        {L"history", L"--days", L"0"},
+        {L"history", L"--days", L"1.5"},
+        {L"history", L"--days", L"2", L"--days", L"3"},
+        {L"history", L"--interval", L"5"},
+        {L"status", L"--csv"}}) {
+    const CtlRun run = Ctl(system, args);
+    EXPECT_EQ(run.code, 2) << Utf8(args[1]);
+    EXPECT_EQ(run.out, "") << Utf8(args[1]);
+  }
+}
+
+// What a watch files, its history sums up to what it added to the store.
+TEST_F(CtlTest, AWatchJournalsEveryReadingAndItsHistorySumsToWhatItAdded) {
+  dir.Write(
+      "SimDrives.ini",
+      "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090,5200,5200,100,160\n"
+      "[G]\nType=cdrom\nVendor=KIVO\nProduct=MTX-51N4R\nCounter=100,fail,130\n");
+  system.cycles = 6;
+  ASSERT_EQ(Ctl(system, Args({L"watch"})).code, 0);
+  const JournalContents journal = ReadJournal(dir.Directory() + L"Fennow.journal");
+  ASSERT_EQ(journal.records.size(), 11u) << "one record per reading, G: failing once";
+  EXPECT_EQ(journal.records[0].reading.device, "E:");
+  EXPECT_EQ(journal.records[1].reading.device, "G:");
+  EXPECT_EQ(journal.records[2].reading.counter, 5090);
+  // Any day of the watch is today or earlier than the fake now: all of it is in reach.
+  const CtlRun run = Ctl(system, {L"history", L"--csv", L"--days", L"36500", L"--store", store});
+  EXPECT_NE(run.out.find(",1,DVD,260,4.83,2.97\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(",7,MTX,30,0.61,0.38\r\n"), std::string::npos) << run.out;
 }
 
 }  // namespace

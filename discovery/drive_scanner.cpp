@@ -78,7 +78,7 @@ std::vector<KeptDrive> DriveScanner::KeptDrives() const {
   std::vector<KeptDrive> kept;
   for (const DriveSlot& slot : slots_) {
     if (slot.handle == 0) break;  // slots fill in order
-    kept.push_back({slot.handle, slot.modelCode});
+    kept.push_back({slot.handle, slot.modelCode, slot.device});
   }
   return kept;
 }

@@ -117,6 +117,27 @@ WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) 
   return OutcomeOf(error);
 }
 
+Appended AppendRecords(const std::wstring& path, std::size_t unit, std::string_view bytes) {
+  const std::string target = NativePath(path);
+  if (IsWriteProtected(target)) return {WriteOutcome::kReadOnly, 0};
+  const Descriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644));
+  if (file.get() < 0) return {OutcomeOf(errno), 0};
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {WriteOutcome::kFailed, 0};
+  const auto whole = static_cast<std::uint64_t>(st.st_size) / unit * unit;
+  if (whole != static_cast<std::uint64_t>(st.st_size) &&
+      ::ftruncate(file.get(), static_cast<off_t>(whole)) != 0) {
+    return {OutcomeOf(errno), static_cast<std::uint64_t>(st.st_size)};
+  }
+  if (::lseek(file.get(), static_cast<off_t>(whole), SEEK_SET) < 0 ||
+      !WriteAll(file.get(), bytes)) {
+    const int error = errno;  // of the write, before the cut
+    static_cast<void>(::ftruncate(file.get(), static_cast<off_t>(whole)));
+    return {OutcomeOf(error), whole};
+  }
+  return {WriteOutcome::kWritten, whole + bytes.size()};
+}
+
 bool RenameFile(const std::wstring& from, const std::wstring& to) {
   // link() refuses an existing name, as rename() would not; the old name goes only once the new
   // one stands. A file system without links gets a rename to a name that is free.

@@ -132,6 +132,33 @@ WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) 
   return OutcomeOf(error);
 }
 
+Appended AppendRecords(const std::wstring& path, std::size_t unit, std::string_view bytes) {
+  if (IsReadOnly(path)) return {WriteOutcome::kReadOnly, 0};
+  // Readers may look while it grows; the next append waits for nobody.
+  const FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) return {OutcomeOf(GetLastError()), 0};
+  LARGE_INTEGER size{};
+  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &size)) {
+    return {WriteOutcome::kFailed, 0};
+  }
+  const auto length = static_cast<std::uint64_t>(size.QuadPart);
+  LARGE_INTEGER whole{};
+  whole.QuadPart = static_cast<LONGLONG>(length / unit * unit);
+  const auto cutTo = [&] {
+    return SetFilePointerEx(file.get(), whole, nullptr, FILE_BEGIN) && SetEndOfFile(file.get());
+  };
+  if (static_cast<std::uint64_t>(whole.QuadPart) != length && !cutTo()) {
+    return {OutcomeOf(GetLastError()), length};
+  }
+  if (!SetFilePointerEx(file.get(), whole, nullptr, FILE_BEGIN) || !WriteAll(file.get(), bytes)) {
+    const DWORD error = GetLastError();  // of the write, before the cut
+    cutTo();
+    return {OutcomeOf(error), static_cast<std::uint64_t>(whole.QuadPart)};
+  }
+  return {WriteOutcome::kWritten, static_cast<std::uint64_t>(whole.QuadPart) + bytes.size()};
+}
+
 bool RenameFile(const std::wstring& from, const std::wstring& to) {
   return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
 }

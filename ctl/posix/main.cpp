@@ -104,6 +104,8 @@ class PosixCtlSystem final : public CtlSystem {
     std::fflush(stdout);
   }
 
+  JournalTime Now() override { return SystemJournalTime(); }
+
   std::tm LocalTime() override {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

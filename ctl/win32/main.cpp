@@ -110,6 +110,8 @@ class Win32CtlSystem final : public CtlSystem {
     std::fflush(stdout);
   }
 
+  JournalTime Now() override { return SystemJournalTime(); }
+
   std::tm LocalTime() override {
     SYSTEMTIME now{};
     ::GetLocalTime(&now);

@@ -1,0 +1,58 @@
+#include "accounting/history.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace fennow {
+namespace {
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+
+}  // namespace
+
+std::int32_t LocalDay(const JournalTime& time) {
+  return static_cast<std::int32_t>(
+      FloorDiv(time.utcSeconds + std::int64_t{time.offsetMinutes} * 60, 86400));
+}
+
+std::int32_t MonthOfDay(std::int32_t day) {
+  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
+  return (static_cast<int>(date.year()) - 1970) * 12 +
+         static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+}
+
+std::string IsoDate(std::int32_t day) {
+  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
+  char text[16];
+  const int n =
+      std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                    static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return std::string(text, static_cast<std::size_t>(std::max(n, 0)));
+}
+
+std::vector<PeriodSum> SumsByPeriod(const std::vector<JournalRecord>& records, Period period,
+                                    std::int64_t nowUtcSeconds) {
+  std::map<std::pair<std::int32_t, std::int32_t>, PeriodSum> sums;
+  std::int64_t latest = nowUtcSeconds;  // no record counts after the ones written after it
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    latest = std::min(latest, it->time.utcSeconds);
+    const std::int32_t day = LocalDay({latest, it->time.offsetMinutes});
+    const std::int32_t key = period == Period::kDay ? day : MonthOfDay(day);
+    PeriodSum& sum = sums[{key, it->reading.modelCode}];
+    sum.period = key;
+    sum.modelCode = it->reading.modelCode;
+    sum.minutes += it->reading.minutes;
+    sum.whHundredths += it->reading.whHundredths;
+    sum.co2Hundredths += it->reading.co2Hundredths;
+  }
+  std::vector<PeriodSum> list;
+  list.reserve(sums.size());
+  for (auto& [key, sum] : sums) list.push_back(sum);
+  return list;
+}
+
+}  // namespace fennow

@@ -1,0 +1,39 @@
+#pragma once
+// The savings over time: a journal's records summed per local calendar day (or month) and model.
+//
+// A record's day is the local date of its time, by the offset in force when it was written, so a
+// day with a DST change has the 23 or 25 hours of records it had and is never merged with or split
+// into another. Records keep the order they were written in: a record dated after a later record
+// (the clock was set back, or had been far ahead) counts at that later record's time, and one
+// dated after now counts now, on today. No bar lies in the future, and the sums stay whole.
+
+#include <cstdint>
+#include <vector>
+
+#include "accounting/journal.h"
+
+namespace fennow {
+
+// A local calendar day as days since 1970-01-01, or a month as months since January 1970.
+struct PeriodSum {
+  std::int32_t period = 0;
+  std::int32_t modelCode = 0;
+  std::int64_t minutes = 0;
+  std::int64_t whHundredths = 0;
+  std::int64_t co2Hundredths = 0;
+};
+
+enum class Period { kDay, kMonth };
+
+// One entry per period and model with any record, by period, then model code.
+std::vector<PeriodSum> SumsByPeriod(const std::vector<JournalRecord>& records, Period period,
+                                    std::int64_t nowUtcSeconds);
+
+// The local day of a moment, as days since 1970-01-01.
+std::int32_t LocalDay(const JournalTime& time);
+// The month of a day, as months since January 1970.
+std::int32_t MonthOfDay(std::int32_t day);
+// A day as 2026-12-18.
+std::string IsoDate(std::int32_t day);
+
+}  // namespace fennow

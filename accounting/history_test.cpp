@@ -1,0 +1,82 @@
+#include "accounting/history.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fennow {
+namespace {
+
+constexpr std::int64_t kHour = 3600;
+// 2026-03-28 00:00 UTC
+constexpr std::int64_t kMarch28 = 1'774'656'000;
+
+JournalRecord At(JournalTime time, std::int64_t wh = 1) {
+  return {time, {88, "E:", 0, 60, wh, wh}};
+}
+
+// Wh hundredths by ISO date.
+std::map<std::string, std::int64_t> ByDay(const std::vector<JournalRecord>& records,
+                                          std::int64_t now) {
+  std::map<std::string, std::int64_t> days;
+  for (const PeriodSum& sum : SumsByPeriod(records, Period::kDay, now)) {
+    days[IsoDate(sum.period)] += sum.whHundredths;
+  }
+  return days;
+}
+
+// The clock set back an hour at 00:30, and a clock a year ahead set right again: no amount goes
+// negative or missing, no day lies after today, and a record dated after a later one counts at
+// that one's time.
+TEST(History, AClockSetBackOrAheadKeepsTheRecordsInOrderAndNoneInTheFuture) {
+  const std::int64_t midnight = kMarch28 + 24 * kHour;  // 2026-03-29 00:00, offset 0 below
+  struct Case {
+    const char* what;
+    std::vector<JournalRecord> records;
+    std::int64_t now;
+    std::map<std::string, std::int64_t> days;
+  };
+  const std::vector<Case> cases = {
+      {"set back an hour",
+       {At({midnight - 1800, 0}, 1), At({midnight + 1800, 0}, 2), At({midnight - 1800, 0}, 4),
+        At({midnight + 1800, 0}, 8)},
+       midnight + 2 * kHour,
+       {{"2026-03-28", 7}, {"2026-03-29", 8}}},
+      {"a year ahead, then set right",
+       {At({midnight, 0}, 1), At({midnight + 365 * 24 * kHour, 0}, 2),
+        At({midnight + kHour, 0}, 4)},
+       midnight + 2 * kHour,
+       {{"2026-03-29", 7}}},
+      {"still a year ahead: counted today",
+       {At({midnight, 0}, 1), At({midnight + 365 * 24 * kHour, 0}, 2)},
+       midnight + 30 * kHour,
+       {{"2026-03-29", 1}, {"2026-03-30", 2}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ByDay(c.records, c.now), c.days) << c.what;
+}
+
+TEST(History, MonthsAndModelsAreSummedApart) {
+  const std::int64_t jan31 = 1'769'817'600;  // 2026-01-31 00:00 UTC
+  std::vector<JournalRecord> records = {At({jan31, 0}, 4), At({jan31 + 23 * kHour, 0}, 1),
+                                        At({jan31 + 23 * kHour, 60}, 2)};
+  records[0].reading.modelCode = 7;
+  const std::vector<PeriodSum> months = SumsByPeriod(records, Period::kMonth, jan31 + 90 * 86400);
+  ASSERT_EQ(months.size(), 3u);
+  EXPECT_EQ(IsoDate(static_cast<std::int32_t>(kMarch28 / 86400)), "2026-03-28");
+  const std::int32_t january = (2026 - 1970) * 12;
+  EXPECT_EQ(months[0].period, january);
+  EXPECT_EQ(months[0].modelCode, 7);
+  EXPECT_EQ(months[0].whHundredths, 4);
+  EXPECT_EQ(months[1].period, january);
+  EXPECT_EQ(months[1].modelCode, 88);
+  EXPECT_EQ(months[1].whHundredths, 1);
+  EXPECT_EQ(months[2].period, january + 1);  // 00:00 local on February 1st
+  EXPECT_EQ(months[2].modelCode, 88);
+  EXPECT_EQ(months[2].whHundredths, 2);
+  EXPECT_EQ(months[2].minutes, 60);
+}
+
+}  // namespace
+}  // namespace fennow

@@ -1,0 +1,151 @@
+#include "accounting/journal.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <utility>
+
+namespace fennow {
+namespace {
+
+constexpr std::string_view kTag = "FNJ1";
+constexpr std::size_t kDeviceOffset = 16;
+constexpr std::size_t kDeviceSize = 14;
+constexpr std::size_t kChecked = 44;
+
+const std::array<std::uint32_t, 256>& CrcTable() {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  return table;
+}
+
+std::uint32_t Crc32(std::string_view bytes) {
+  const auto& table = CrcTable();
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (const char b : bytes) c = table[(c ^ static_cast<unsigned char>(b)) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void Put(std::string& out, std::size_t at, std::uint64_t value, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) out[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+std::uint64_t Get(std::string_view in, std::size_t at, std::size_t size) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    value |= std::uint64_t{static_cast<unsigned char>(in[at + i])} << (8 * i);
+  }
+  return value;
+}
+
+// Held to what the field's 32 bits take.
+std::uint32_t Field32(std::int64_t value) {
+  return static_cast<std::uint32_t>(
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX)));
+}
+
+std::int64_t Signed32(std::uint64_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+}  // namespace
+
+JournalTime SystemJournalTime() { return LocalJournalTime(std::time(nullptr)); }
+
+JournalTime LocalJournalTime(std::time_t now) {
+  // The local calendar fields read as if they were UTC, less the UTC time, give the offset.
+  const std::tm local = *std::localtime(&now);
+  const std::chrono::sys_days day = std::chrono::year{local.tm_year + 1900} /
+                                    std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)} /
+                                    std::chrono::day{static_cast<unsigned>(local.tm_mday)};
+  const std::int64_t localSeconds = std::int64_t{day.time_since_epoch().count()} * 86400 +
+                                    local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return {static_cast<std::int64_t>(now),
+          static_cast<std::int32_t>((localSeconds - static_cast<std::int64_t>(now)) / 60)};
+}
+
+std::string EncodeJournalRecord(const JournalRecord& record) {
+  std::string out(kJournalRecordSize, '\0');
+  out.replace(0, kTag.size(), kTag);
+  const FiledReading& r = record.reading;
+  Put(out, 4, static_cast<std::uint64_t>(record.time.utcSeconds), 8);
+  Put(out, 12, static_cast<std::uint16_t>(record.time.offsetMinutes), 2);
+  Put(out, 14, static_cast<std::uint16_t>(r.modelCode), 2);
+  out.replace(kDeviceOffset, std::min(r.device.size(), kDeviceSize), r.device, 0, kDeviceSize);
+  Put(out, 30, static_cast<std::uint16_t>(r.counter), 2);
+  Put(out, 32, Field32(r.minutes), 4);
+  Put(out, 36, Field32(r.whHundredths), 4);
+  Put(out, 40, Field32(r.co2Hundredths), 4);
+  Put(out, kChecked, Crc32(std::string_view(out).substr(0, kChecked)), 4);
+  return out;
+}
+
+std::vector<JournalRecord> DecodeJournal(std::string_view bytes) {
+  std::vector<JournalRecord> records;
+  records.reserve(bytes.size() / kJournalRecordSize);
+  for (std::size_t at = 0; at + kJournalRecordSize <= bytes.size(); at += kJournalRecordSize) {
+    const std::string_view in = bytes.substr(at, kJournalRecordSize);
+    if (in.substr(0, kTag.size()) != kTag || Get(in, kChecked, 4) != Crc32(in.substr(0, kChecked)))
+      continue;
+    JournalRecord& record = records.emplace_back();
+    record.time.utcSeconds = static_cast<std::int64_t>(Get(in, 4, 8));
+    record.time.offsetMinutes = static_cast<std::int16_t>(Get(in, 12, 2));
+    FiledReading& r = record.reading;
+    r.modelCode = static_cast<std::int32_t>(Get(in, 14, 2));
+    const std::string_view device = in.substr(kDeviceOffset, kDeviceSize);
+    r.device = device.substr(0, device.find('\0'));
+    r.counter = static_cast<std::int32_t>(Get(in, 30, 2));
+    r.minutes = Signed32(Get(in, 32, 4));
+    r.whHundredths = Signed32(Get(in, 36, 4));
+    r.co2Hundredths = Signed32(Get(in, 40, 4));
+  }
+  return records;
+}
+
+JournalContents ReadJournal(const std::wstring& path) {
+  FileContents file = ReadWholeFile(path);
+  if (!file.read()) return {file.outcome, {}};
+  return {ReadOutcome::kRead, DecodeJournal(file.bytes)};
+}
+
+std::wstring JournalPathBeside(const std::wstring& storePath) {
+  const std::size_t slash = storePath.find_last_of(L"/\\");
+  return storePath.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + L"Fennow.journal";
+}
+
+JournalFile::JournalFile(std::wstring path, std::function<JournalTime()> clock)
+    : path_(std::move(path)), clock_(std::move(clock)) {}
+
+void JournalFile::Keep(const std::vector<FiledReading>& readings) {
+  if (readings.empty()) return;
+  const JournalTime now = clock_();
+  for (const FiledReading& reading : readings) waiting_ += EncodeJournalRecord({now, reading});
+}
+
+WriteOutcome JournalFile::Write() {
+  if (waiting_.empty()) return WriteOutcome::kWritten;
+  const Appended appended = AppendRecords(path_, kJournalRecordSize, waiting_);
+  if (appended.outcome != WriteOutcome::kWritten) return appended.outcome;
+  waiting_.clear();
+  if (appended.size <= kJournalLimit * kJournalRecordSize) return WriteOutcome::kWritten;
+  // Past the bound: the oldest records go, all in one replacement. Should that fail, the next
+  // write tries again.
+  const FileContents file = ReadWholeFile(path_);
+  if (!file.read()) return WriteOutcome::kWritten;
+  const std::size_t whole = file.bytes.size() / kJournalRecordSize * kJournalRecordSize;
+  const std::size_t kept = kJournalKept * kJournalRecordSize;
+  if (whole > kept) {
+    ReplaceWholeFile(path_, std::string_view(file.bytes).substr(whole - kept, kept));
+  }
+  return WriteOutcome::kWritten;
+}
+
+}  // namespace fennow

@@ -1,0 +1,324 @@
+#include "accounting/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "accounting/accumulation_file.h"
+#include "common/ini_file.h"
+#include "testing/test_folder.h"
+
+namespace fennow {
+namespace {
+
+bool operator==(const FiledReading& a, const FiledReading& b) {
+  return a.modelCode == b.modelCode && a.device == b.device && a.counter == b.counter &&
+         a.minutes == b.minutes && a.whHundredths == b.whHundredths &&
+         a.co2Hundredths == b.co2Hundredths;
+}
+
+FiledReading Reading(std::size_t n) {
+  const auto i = static_cast<std::int32_t>(n);
+  return {88, "E:", 5000 + i, 30 + i, 167 + i, 103 + i};
+}
+
+JournalRecord Record(std::size_t n) {
+  return {{1'797'000'000 + 1800 * static_cast<std::int64_t>(n), 60}, Reading(n)};
+}
+
+std::string Journal(std::size_t records) {
+  std::string bytes;
+  for (std::size_t n = 0; n < records; ++n) bytes += EncodeJournalRecord(Record(n));
+  return bytes;
+}
+
+void ExpectRecords(const std::vector<JournalRecord>& records, std::size_t count,
+                   const std::string& what) {
+  ASSERT_EQ(records.size(), count) << what;
+  for (std::size_t n = 0; n < count; ++n) {
+    EXPECT_EQ(records[n].time.utcSeconds, Record(n).time.utcSeconds) << what << ", record " << n;
+    EXPECT_TRUE(records[n].reading == Reading(n)) << what << ", record " << n;
+  }
+}
+
+JournalFile FileAt(const test::TestFolder& folder, std::int64_t& clock) {
+  return JournalFile(folder.Directory() + L"Fennow.journal", [&clock] {
+    return JournalTime{clock += 1800, 60};
+  });
+}
+
+TEST(JournalFormat, EveryFieldComesBackAndTheLayoutIsTheDocumentedOne) {
+  const JournalRecord record{{-1, -570}, {999, "/dev/sg1234567890", 65535, -5, -2147483648LL, 7}};
+  const std::string bytes = EncodeJournalRecord(record);
+  ASSERT_EQ(bytes.size(), kJournalRecordSize);
+  EXPECT_EQ(bytes.substr(0, 4), "FNJ1");
+  EXPECT_EQ(bytes.substr(16, 14), "/dev/sg1234567");  // cut to its field
+  const std::vector<JournalRecord> back = DecodeJournal(bytes);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].time.utcSeconds, -1);
+  EXPECT_EQ(back[0].time.offsetMinutes, -570);
+  FiledReading expected = record.reading;
+  expected.device = "/dev/sg1234567";
+  EXPECT_TRUE(back[0].reading == expected);
+  // A figure beyond the field's 32 bits is held to it rather than wrapped.
+  EXPECT_EQ(
+      DecodeJournal(EncodeJournalRecord({{}, {1, "", 0, 1LL << 40, 0, 0}}))[0].reading.minutes,
+      2147483647);
+}
+
+// A journal cut at every byte gives the records wholly before the cut, and nothing of the torn one.
+TEST(JournalFormat, AJournalCutAtEveryByteGivesTheWholeRecordsBeforeTheCut) {
+  const std::string whole = Journal(3);
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    ExpectRecords(DecodeJournal(std::string_view(whole).substr(0, length)),
+                  length / kJournalRecordSize, "cut at " + std::to_string(length));
+  }
+}
+
+// Any byte of a record changed makes it no record; its neighbours stay.
+TEST(JournalFormat, ARecordWithAnyByteChangedIsSkippedAndTheOthersKept) {
+  const std::string whole = Journal(3);
+  for (std::size_t at = kJournalRecordSize; at < 2 * kJournalRecordSize; ++at) {
+    std::string bytes = whole;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+    const std::vector<JournalRecord> records = DecodeJournal(bytes);
+    ASSERT_EQ(records.size(), 2u) << "byte " << at;
+    EXPECT_TRUE(records[0].reading == Reading(0)) << "byte " << at;
+    EXPECT_TRUE(records[1].reading == Reading(2)) << "byte " << at;
+  }
+}
+
+// An append killed after any byte of its record leaves a torn record: the next open cuts it and
+// the next append lands whole behind the records that were there.
+TEST(JournalFile, AnAppendKilledAtEveryByteLosesOnlyThatRecord) {
+  const std::string before = Journal(2);
+  const std::string torn = EncodeJournalRecord(Record(2));
+  for (std::size_t written = 0; written < kJournalRecordSize; ++written) {
+    test::TestFolder folder;
+    folder.Write("Fennow.journal", before + torn.substr(0, written));
+    std::int64_t clock = Record(2).time.utcSeconds - 1800;
+    JournalFile journal = FileAt(folder, clock);
+    journal.Keep({Reading(2)});
+    ASSERT_EQ(journal.Write(), WriteOutcome::kWritten) << written;
+    EXPECT_EQ(folder.Read("Fennow.journal"), before + torn) << "killed after byte " << written;
+  }
+}
+
+void SetWritable(const std::filesystem::path& file, bool writable) {
+  std::filesystem::permissions(
+      file,
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+          std::filesystem::perms::others_write,
+      writable ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+}
+
+// While the journal cannot be written the records wait, and the first write that lands takes
+// them all, in their order.
+TEST(JournalFile, RecordsWaitWhileTheJournalCannotBeWritten) {
+  test::TestFolder folder;
+  std::int64_t clock = Record(0).time.utcSeconds - 1800;
+  JournalFile journal = FileAt(folder, clock);
+  journal.Keep({Reading(0)});
+  ASSERT_EQ(journal.Write(), WriteOutcome::kWritten);
+  SetWritable(folder.Path() / "Fennow.journal", false);
+  for (std::size_t n = 1; n <= 3; ++n) {
+    journal.Keep({Reading(n)});
+    EXPECT_EQ(journal.Write(), WriteOutcome::kReadOnly);
+    EXPECT_EQ(journal.Waiting(), n);
+  }
+  EXPECT_EQ(folder.Read("Fennow.journal"), Journal(1));
+  SetWritable(folder.Path() / "Fennow.journal", true);
+  journal.Keep({Reading(4)});
+  EXPECT_EQ(journal.Write(), WriteOutcome::kWritten);
+  EXPECT_EQ(journal.Waiting(), 0u);
+  EXPECT_EQ(folder.Read("Fennow.journal"), Journal(5));
+}
+
+TEST(JournalFile, AJournalThatIsAFolderIsNoJournalAndNoRecordIsLost) {
+  test::TestFolder folder;
+  std::filesystem::create_directory(folder.Path() / "Fennow.journal");
+  std::int64_t clock = 0;
+  JournalFile journal = FileAt(folder, clock);
+  journal.Keep({Reading(0), Reading(1)});
+  EXPECT_NE(journal.Write(), WriteOutcome::kWritten);
+  EXPECT_EQ(journal.Waiting(), 2u);
+  EXPECT_EQ(ReadJournal(journal.Path()).outcome, ReadOutcome::kNotAFile);
+}
+
+// The write that passes the bound cuts the journal to the newest records, the new ones last.
+TEST(JournalFile, TheWriteThatPassesTheBoundKeepsTheNewestRecords) {
+  test::TestFolder folder;
+  const std::string block = Journal(1024);  // the bound is a multiple of it
+  std::string full;
+  full.reserve(kJournalLimit * kJournalRecordSize);
+  while (full.size() < kJournalLimit * kJournalRecordSize) full += block;
+  folder.Write("Fennow.journal", full);
+  std::int64_t clock = 0;
+  JournalFile journal = FileAt(folder, clock);
+  journal.Keep({Reading(7)});
+  ASSERT_EQ(journal.Write(), WriteOutcome::kWritten);
+  const JournalContents read = ReadJournal(journal.Path());
+  ASSERT_EQ(read.records.size(), kJournalKept);
+  EXPECT_TRUE(read.records.back().reading == Reading(7));
+  EXPECT_EQ(read.records.front().time.utcSeconds,
+            Record((kJournalLimit + 1 - kJournalKept) % 1024).time.utcSeconds);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"Fennow.journal"});
+}
+
+TEST(JournalFile, LivesBesideTheAccumulationFile) {
+  EXPECT_EQ(JournalPathBeside(L"/var/lib/fennow/Fennow.ini"), L"/var/lib/fennow/Fennow.journal");
+  EXPECT_EQ(JournalPathBeside(L"C:\\Program Files\\KIVO Fennow\\Fennow.ini"),
+            L"C:\\Program Files\\KIVO Fennow\\Fennow.journal");
+  EXPECT_EQ(JournalPathBeside(L"Fennow.ini"), L"Fennow.journal");
+}
+
+}  // namespace
+}  // namespace fennow
+
+namespace fennow {
+namespace {
+
+// Drives on letters that a script changes between cycles: counters move on, reset, and a drive
+// is swapped for another model on the same letter.
+struct ScriptedDrives final : DriveSelection, CounterReader, Display {
+  struct Drive {
+    KeptDrive kept;
+    std::uint16_t counter = 0;
+  };
+  std::vector<Drive> drives;
+
+  DeviceHandle ScanDrives() override { return drives.empty() ? 0 : drives.back().kept.handle; }
+  void SelectDrive(CurrentDrive&) override {}
+  std::vector<KeptDrive> KeptDrives() const override {
+    std::vector<KeptDrive> kept;
+    for (const Drive& d : drives) kept.push_back(d.kept);
+    return kept;
+  }
+  void CloseDriveHandles(const CurrentDrive&) override {}
+  std::int32_t ReadPowerSavingCounter(DeviceHandle device, CounterReply& reply) override {
+    for (const Drive& d : drives) {
+      if (d.kept.handle != device) continue;
+      reply[6] = static_cast<std::uint8_t>(d.counter >> 8);
+      reply[7] = static_cast<std::uint8_t>(d.counter & 0xFF);
+      return 0;
+    }
+    return -1;
+  }
+  void UpdateDisplay(std::int32_t, const LedgerEntry&) override {}
+};
+
+// One run of the program: its ledger, store and journal, as a start makes them.
+struct ProgramRun {
+  explicit ProgramRun(const test::TestFolder& folder, std::int64_t& clock)
+      : store(folder.Directory()), journal(FileAt(folder, clock)) {
+    ledger.SetFirstReadingFlags(true);
+  }
+  SavingsLedger ledger;
+  CurrentDrive current;
+  AccumulationFile store;
+  JournalFile journal;
+};
+
+// The journal's sums per model equal the store's figures, whatever happened on the way.
+void ExpectJournalMatchesStore(const test::TestFolder& folder, int cycle) {
+  SavingsLedger stored;
+  ASSERT_EQ(AccumulationFile(folder.Directory()).Read(stored), ReadOutcome::kRead);
+  std::map<std::int32_t, FiledReading> sums;
+  for (const JournalRecord& r : ReadJournal(folder.Directory() + L"Fennow.journal").records) {
+    FiledReading& sum = sums[r.reading.modelCode];
+    sum.minutes += r.reading.minutes;
+    sum.whHundredths += r.reading.whHundredths;
+    sum.co2Hundredths += r.reading.co2Hundredths;
+  }
+  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
+    const AccumulationRecord& a = stored[code].accumulated;
+    const FiledReading& sum = sums[code];
+    EXPECT_EQ(sum.minutes, std::int64_t{a.days} * 1440 + a.hours * 60 + a.minutes)
+        << "code " << code << ", cycle " << cycle;
+    EXPECT_EQ(sum.whHundredths, StoredHundredths(a.wh)) << "code " << code << ", cycle " << cycle;
+    EXPECT_EQ(sum.co2Hundredths, StoredHundredths(a.co2)) << "code " << code << ", cycle " << cycle;
+  }
+}
+
+TEST(JournalConsistency, OverALongRunTheJournalSumsToTheStoreExactly) {
+  test::TestFolder folder;
+  const std::filesystem::path storePath = folder.Path() / "Fennow.ini";
+  const std::filesystem::path journalPath = folder.Path() / "Fennow.journal";
+  std::mt19937 random(20261218);
+  const auto chance = [&random](int percent) {
+    return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+  };
+  const std::vector<std::int32_t> models = {1, 7, 88, 150, 279, 344};
+  ScriptedDrives bus;
+  DeviceHandle nextHandle = 0x10;
+  for (const char* letter : {"D:", "E:", "F:"}) {
+    bus.drives.push_back({{nextHandle++, models[bus.drives.size()], letter}, 1000});
+  }
+  std::int64_t clock = 1'797'000'000;
+  auto run = std::make_unique<ProgramRun>(folder, clock);
+  bool storeWritable = true;
+  bool journalWritable = true;
+  int restarts = 0;
+  int failedSaves = 0;
+  int failedJournalWrites = 0;
+  constexpr int kCycles = 400;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    for (ScriptedDrives::Drive& d : bus.drives) {
+      if (chance(3)) {
+        d.counter = static_cast<std::uint16_t>(std::uniform_int_distribution<int>(0, 20)(random));
+      } else {
+        d.counter = static_cast<std::uint16_t>(d.counter +
+                                               std::uniform_int_distribution<int>(0, 45)(random));
+      }
+    }
+    if (chance(2)) {
+      ScriptedDrives::Drive& swapped = bus.drives[random() % bus.drives.size()];
+      swapped.kept.handle = nextHandle++;
+      swapped.kept.modelCode = models[random() % models.size()];
+      swapped.counter = static_cast<std::uint16_t>(random() % 60000);
+    }
+    if (chance(4) && std::filesystem::exists(storePath)) {
+      storeWritable = !storeWritable;
+      SetWritable(storePath, storeWritable);
+    }
+    if (chance(3) && std::filesystem::exists(journalPath)) {
+      journalWritable = !journalWritable;
+      SetWritable(journalPath, journalWritable);
+    }
+    const CycleResult result =
+        RunRefreshCycle({bus, bus, run->store, bus, CycleReads::kEveryKeptDrive, &run->journal},
+                        run->ledger, run->current);
+    failedSaves += result.saved.outcome != WriteOutcome::kWritten;
+    failedJournalWrites += result.saved.outcome == WriteOutcome::kWritten &&
+                           result.journaled != WriteOutcome::kWritten;
+    // A restart loses what waits in memory, the totals and the records alike; one while only
+    // the journal fails would leave the store ahead of it, which no run of the program can know.
+    if (chance(6) && run->journal.Waiting() == 0) {
+      if (result.saved.outcome == WriteOutcome::kWritten) ExpectJournalMatchesStore(folder, cycle);
+      run = std::make_unique<ProgramRun>(folder, clock);
+      ++restarts;
+    }
+  }
+  SetWritable(storePath, true);
+  SetWritable(journalPath, true);
+  const CycleResult last =
+      RunRefreshCycle({bus, bus, run->store, bus, CycleReads::kEveryKeptDrive, &run->journal},
+                      run->ledger, run->current);
+  ASSERT_EQ(last.Outcome(), WriteOutcome::kWritten);
+  ExpectJournalMatchesStore(folder, kCycles);
+  // The script did what it is for.
+  EXPECT_GT(restarts, 5);
+  EXPECT_GT(failedSaves, 20);
+  EXPECT_GT(failedJournalWrites, 20);
+  SavingsLedger stored;
+  AccumulationFile(folder.Directory()).Read(stored);
+  for (const std::int32_t code : models) EXPECT_GT(stored[code].accumulated.wh, 0) << code;
+}
+
+}  // namespace
+}  // namespace fennow
