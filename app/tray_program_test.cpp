@@ -613,15 +613,19 @@ TEST_F(ExitTest, TheUsersExitAsksBeforeLosingTheMinutesTheFileLacks) {
     auto& t = static_cast<ExitTest&>(base);
     HWND panel = t.CountedPanel();
     ASSERT_NE(panel, nullptr);
-    for (void (*leave)(HWND) : {ChooseExit, ClickClose}) {
-      SCOPED_TRACE(leave == ChooseExit ? "tray menu" : "close button");
-      leave(panel);
+    struct Way {
+      const char* name;
+      void (*leave)(HWND);
+    };
+    for (const Way& way : {Way{"tray menu", ChooseExit}, Way{"close button", ClickClose}}) {
+      SCOPED_TRACE(way.name);
+      way.leave(panel);
       HWND question = nullptr;
       ASSERT_TRUE(Eventually([&] { return (question = t.Question()) != nullptr; }))
           << "no question";
       EXPECT_EQ(TextOf(question), TheApp().AppTitle());
       EXPECT_EQ(TextOf(::GetDlgItem(question, 0xFFFF)), t.ExpectedQuestion());
-      const bool last = leave == ClickClose;
+      const bool last = way.leave == ClickClose;
       // Clicked once it is in front: a click that only activates it would answer nothing.
       EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == question; }));
       Click(Centre(::GetDlgItem(question, last ? IDYES : IDNO)));
