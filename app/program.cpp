@@ -10,7 +10,7 @@ Program& TheProgram() {
 void Program::ConnectDrives(const std::wstring& installDirectory, HWND panel) {
   store = std::make_unique<AccumulationFile>(installDirectory);
   bus = MakeDriveBus(installDirectory, panel);
-  drives = std::make_unique<DriveScanner>(*bus, *driveList, ledger);
+  drives = std::make_unique<DriveScanner>(*bus, *driveList, ledger.listFillingFlag());
   counter = std::make_unique<BusCounterReader>(*bus);
 }
 

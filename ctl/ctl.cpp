@@ -72,7 +72,7 @@ struct StoreAlreadyRead final : AccumulationStore {
 class EveryDriveCycle {
  public:
   EveryDriveCycle(DriveBus& bus, AccumulationStore& store)
-      : scanner_(bus, list_, ledger_), counter_(bus), store_(store) {
+      : scanner_(bus, list_, ledger_.listFillingFlag()), counter_(bus), store_(store) {
     ledger_.SetFirstReadingFlags(true);  // the first reading of each code only sets its baseline
   }
   CycleResult Run() {
