@@ -17,8 +17,8 @@ inline std::string TwentyThreeDrives(const std::function<std::string(char letter
       "PJ-71N4RV",  "PJ-71N4RV",    "PK-39N4KV",    "PK-39N4KV",    "PK-39N4KV"};
   std::string file;
   for (char letter = 'D'; letter <= 'Z'; ++letter) {
-    file += std::string("[") + letter + "]\nType=cdrom\nVendor=KIVO\nProduct=" +
-            models[letter - 'D'] + "\n" + counter(letter);
+    file += std::string("[") + letter +
+            "]\nType=cdrom\nVendor=KIVO\nProduct=" + models[letter - 'D'] + "\n" + counter(letter);
   }
   return file;
 }

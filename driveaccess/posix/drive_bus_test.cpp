@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "driveaccess/drive_queries.h"
 #include "driveaccess/pass_through.h"

@@ -35,9 +35,9 @@ void CMultiColorStatic::SetText(const std::wstring& text) {
 
 HFONT CMultiColorStatic::Font() {
   if (font_ == nullptr) {
-    font_ = ::CreateFontW(height_, 0, 0, 0, bold_ ? 900 : 400, FALSE, FALSE, FALSE,
-                          DEFAULT_CHARSET, OUT_CHARACTER_PRECIS, CLIP_CHARACTER_PRECIS,
-                          DEFAULT_QUALITY, 0, face_.c_str());
+    font_ = ::CreateFontW(height_, 0, 0, 0, bold_ ? 900 : 400, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                          OUT_CHARACTER_PRECIS, CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY, 0,
+                          face_.c_str());
   }
   return font_;
 }
