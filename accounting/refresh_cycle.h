@@ -17,6 +17,7 @@ namespace fennow {
 
 // The drive the cycle reads and the code it files the reading under.
 struct CurrentDrive {
+  // Set to the handle of the last drive the scan kept, then replaced by the selection's; 0: none.
   DeviceHandle handle = 0;
   std::int32_t modelCode = 0;  // 0: no current drive
   std::int32_t slotIndex = -1;

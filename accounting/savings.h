@@ -44,12 +44,6 @@ struct SavingsLedger {
   void SetFirstReadingFlags(bool value) {
     for (LedgerEntry& e : entries) e.firstReading = value;
   }
-  // Whether the stored part, codes 1 to 999, is the same in both.
-  bool SameRecords(const SavingsLedger& other) const {
-    for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code)
-      if ((*this)[code].accumulated != other[code].accumulated) return false;
-    return true;
-  }
 };
 
 // The values one reading works with, for inspection; increments start at 0 in every cycle.

@@ -50,11 +50,4 @@ void BitmapSet::Load(HINSTANCE instance, int dpi) {
   }
 }
 
-HBITMAP BitmapSet::ByResource(int resource) const {
-  for (int slot = 0; slot < kSize; ++slot) {
-    if (kResources[slot] == resource) return (*this)[slot];
-  }
-  return nullptr;
-}
-
 }  // namespace fennow

@@ -52,8 +52,6 @@ class BitmapSet {
   HBITMAP operator[](int slot) const { return bitmaps_.at(static_cast<std::size_t>(slot)); }
   // The tree of growth stage 1 to kGrowthStages.
   HBITMAP GrowthStage(int stage) const { return (*this)[panel::kFirstStageSlot + stage - 1]; }
-  // The bitmap loaded from a resource of the set, or null.
-  HBITMAP ByResource(int resource) const;
 
  private:
   std::array<HBITMAP, kSize> bitmaps_{};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -41,6 +42,18 @@ class ThreadTimer {
  private:
   UINT_PTR id_;
 };
+
+// The picture a static shows.
+HBITMAP Shown(HWND picture) {
+  return reinterpret_cast<HBITMAP>(::SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+}
+
+// The panel's bitmap loaded from a resource: the tree's stages as the resources number them.
+HBITMAP LoadedFrom(int resource) {
+  const auto& resources = BitmapSet::kResources;
+  const auto slot = std::find(resources.begin(), resources.end(), resource) - resources.begin();
+  return TheProgram().bitmaps[static_cast<int>(slot)];
+}
 
 std::vector<HWND> ThreadDialogs() {
   std::vector<HWND> found;
@@ -215,8 +228,7 @@ TEST_F(PanelTest, FiguresFollowTheCounterCycleByCycleWhileTimerZeroRuns) {
   }
   // 4 h 20 min accumulated: the second stage.
   EXPECT_TRUE(::IsWindowVisible(Item(IDC_GROWTH_PICTURE)));
-  EXPECT_EQ(win::CStatic(Item(IDC_GROWTH_PICTURE)).GetBitmap(),
-            TheProgram().bitmaps.ByResource(IDB_STAGE2));
+  EXPECT_EQ(Shown(Item(IDC_GROWTH_PICTURE)), LoadedFrom(IDB_STAGE2));
   EXPECT_TRUE(panel_.KillTimer(0)) << "the refresh timer runs with a drive";
 }
 
@@ -291,7 +303,7 @@ TEST_F(PanelTest, GrowthPictureShowsTheStageOfTheAccumulatedTimeAndHidesAtNone) 
     HWND picture = Item(IDC_GROWTH_PICTURE);
     EXPECT_EQ(::IsWindowVisible(picture) != FALSE, c.bitmap != 0);
     if (c.bitmap != 0) {
-      EXPECT_EQ(win::CStatic(picture).GetBitmap(), TheProgram().bitmaps.ByResource(c.bitmap));
+      EXPECT_EQ(Shown(picture), LoadedFrom(c.bitmap));
     }
   }
 }

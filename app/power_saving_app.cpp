@@ -29,13 +29,13 @@ std::wstring ExecutableBaseName() {
   return name;
 }
 
-// Finds the running copy's panel by its property, restores it from the tray and raises it with
-// whatever pop-up it last had active (the panel itself when it has none), which brings the panel
-// along. One raise only: activation reaches the other process later, as a message. Had the panel
-// been raised first, and the other copy not yet taken in that it lost the foreground, the system
-// would take the pop-up's raise for one already done, and the panel's activation, arriving after,
-// would leave the panel in front of its own open about box. False when there is no such panel, or
-// none that answers: a killed copy's windows stay until the system has taken its process down.
+// Finds the running copy's panel by its property, restores it from the tray (where it sits
+// minimized and hidden) and raises the pop-up it last had active, the panel itself when it has
+// none; a pop-up brings the panel that owns it along. One raise only: each activation reaches the
+// other process later, as a message, and a raise of the panel as well could arrive after the
+// pop-up's and leave the panel in front of its own open about box. False when there is no such
+// panel, or none that answers: a killed copy's windows stay until the system has taken its
+// process down.
 bool RaiseRunningCopy(const std::wstring& instanceName) {
   HWND window = ::GetWindow(::GetDesktopWindow(), GW_CHILD);
   for (;; window = ::GetWindow(window, GW_HWNDNEXT)) {
@@ -71,11 +71,11 @@ bool TakeMarker(const std::wstring& instanceName) {
   }
 }
 
-CPowerSavingApp theApp;
+CPowerSavingApp g_app;
 
 }  // namespace
 
-CPowerSavingApp& TheApp() { return theApp; }
+CPowerSavingApp& TheApp() { return g_app; }
 
 CPowerSavingApp::CPowerSavingApp() : instanceName_(ExecutableBaseName()) {}
 
@@ -88,7 +88,7 @@ BOOL CPowerSavingApp::InitInstance() {
 }
 
 int AppMessageBox(const std::wstring& text, UINT type) {
-  return win::CWindow(win::MainWindow()).MessageBox(text, theApp.AppTitle(), type);
+  return win::CWindow(win::MainWindow()).MessageBox(text, g_app.InstanceName(), type);
 }
 
 }  // namespace fennow

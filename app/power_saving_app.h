@@ -16,7 +16,6 @@ class CPowerSavingApp {
 
   // The executable's base name: names the single-instance marker and titles every message box.
   const std::wstring& InstanceName() const { return instanceName_; }
-  const std::wstring& AppTitle() const { return instanceName_; }
 
  private:
   std::wstring instanceName_;

@@ -79,6 +79,10 @@ bool CPowerSavingDlg::PreTranslateMessage(MSG& msg) {
 }
 
 BOOL CPowerSavingDlg::OnInitDialog() {
+  // The instance marker, before anything of the panel is set up; the platform's dialogs give no
+  // earlier message to the dialog's own code.
+  ::SetPropW(hwnd_, TheApp().InstanceName().c_str(), reinterpret_cast<HANDLE>(1));
+  win::SetMainWindow(hwnd_);
   Program& program = TheProgram();
   CDialogSK::OnInitDialog();
   program.driveList = &driveList_;
@@ -97,7 +101,7 @@ BOOL CPowerSavingDlg::OnInitDialog() {
 
   trayImage_ = LoadTrayIcon(::GetModuleHandleW(nullptr), win::SystemDpi());
   if (!trayIcon_.AddWhenTaskbarReady(hwnd_, trayImage_, kTaskbarPatienceMilliseconds)) {
-    MessageBox(L"Unable to Set Tary Icon", TheApp().AppTitle(), MB_OK);
+    MessageBox(L"Unable to Set Tary Icon", TheApp().InstanceName(), MB_OK);
     // Nothing more to set up: the panel is gone and the program ends.
     DestroyWindow();
     return TRUE;
@@ -304,12 +308,12 @@ bool CPowerSavingDlg::SetGrowthPicture(const AccumulationRecord& record) {
   const int stage = GrowthStage(record);
   if (stage == growthStage_) return false;
   growthStage_ = stage;
-  // Shown and hidden with no repaint between: the picture is seen exactly when it has a stage.
-  growthPicture_.ShowWindow(SW_SHOW);
+  // The picture is seen exactly when the record has a stage.
   if (stage == 0) {
     growthPicture_.ShowWindow(SW_HIDE);
     return true;
   }
+  growthPicture_.ShowWindow(SW_SHOW);
   growthPicture_.SetBitmap(TheProgram().bitmaps.GrowthStage(stage));
   return true;
 }
@@ -339,7 +343,7 @@ void CPowerSavingDlg::WriteMetrics(const CycleResult& cycle) {
 void CPowerSavingDlg::ShowSaveOutcome(const CycleResult& cycle) {
   const StoreSave& saved = cycle.saved;
   if (!saved.keptAside.empty()) {
-    trayIcon_.Notify(TheApp().AppTitle(), texts_.keptAsideNote + L"\n" + saved.keptAside);
+    trayIcon_.Notify(TheApp().InstanceName(), texts_.keptAsideNote + L"\n" + saved.keptAside);
   }
   const bool failing = cycle.Outcome() != WriteOutcome::kWritten;
   if (failing == saveFailing_) return;
@@ -354,18 +358,6 @@ void CPowerSavingDlg::ShowSaveOutcome(const CycleResult& cycle) {
 
 INT_PTR CPowerSavingDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
-    case WM_INITDIALOG:
-      // The instance marker, before anything of the panel is set up; the platform's dialogs give
-      // no earlier message to the dialog's own code.
-      ::SetPropW(hwnd_, TheApp().InstanceName().c_str(), reinterpret_cast<HANDLE>(1));
-      win::SetMainWindow(hwnd_);
-      break;
-    case WM_DESTROY:
-      OnDestroy();
-      return FALSE;
-    case WM_TIMER:
-      OnTimer(wparam);
-      return FALSE;  // and on to the default handling
     case WM_NCHITTEST:
       // The whole panel is its caption: a press anywhere off the controls drags it.
       SetMessageResult(HTCAPTION);
@@ -503,7 +495,7 @@ void CPowerSavingDlg::OnTrayNotify(WPARAM iconId, LPARAM mouseMessage) {
       POINT at{};
       ::GetCursorPos(&at);
       if (!ShowTrayMenu(hwnd_, at, texts_.exitItem, texts_.aboutItem, texts_.helpItem)) {
-        MessageBox(L"Unabled to Load menu", TheApp().AppTitle(), MB_OK);
+        MessageBox(L"Unabled to Load menu", TheApp().InstanceName(), MB_OK);
         trayIcon_.Delete();
         DestroyWindow();
       }

@@ -34,13 +34,13 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   BOOL OnInitDialog() override;
   INT_PTR OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
   bool OnCommand(WORD id, WORD code, HWND control) override;
+  void OnTimer(UINT_PTR id) override;
+  void OnDestroy() override;
   void OnCancel() override;
 
  private:
-  void OnTimer(UINT_PTR id);
   bool OnSysCommand(WPARAM command);
   bool OnPaint();
-  void OnDestroy();
   void OnDriveListSelChange();
   void OnDeviceChange(WPARAM event, LPARAM data);
   void OnMinimize();

@@ -11,7 +11,7 @@ void Program::ConnectDrives(const std::wstring& installDirectory, HWND panel) {
   store = std::make_unique<AccumulationFile>(installDirectory);
   journal = std::make_unique<JournalFile>(JournalPathBeside(store->Path()));
   bus = MakeDriveBus(installDirectory, panel);
-  drives = std::make_unique<DriveScanner>(*bus, *driveList, ledger);
+  drives = std::make_unique<DriveScanner>(*bus, *driveList, ledger.listFillingFlag());
   counter = std::make_unique<BusCounterReader>(*bus);
 }
 

@@ -10,9 +10,11 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "common/utf8.h"
 #include "res/resource.h"
 #include "testing/win32/desktop.h"
 
@@ -121,6 +123,28 @@ class ProgramTest : public ::testing::Test {
   InstallDirectory install_{test::kSimulatorKey};
   const InstallValue productInstall_{test::kProductKey, install_.Directory()};
 };
+
+// The two messages of a panel that cannot start keep their misspellings: scripts and support
+// notes of the maker's peers look for these very texts. Spelt right, they would match nothing.
+TEST(ProgramTexts, TheMessagesPeersLookForKeepTheirSpelling) {
+  const std::wstring path = test::ProgramDirectory() + L"Fennow.exe";
+  std::string bytes;
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  bytes.resize(::GetFileSize(file, nullptr));
+  DWORD read = 0;
+  ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+  ::CloseHandle(file);
+  ASSERT_EQ(read, bytes.size());
+  for (const std::wstring_view text : {L"Unable to Set Tary Icon", L"Unabled to Load menu"}) {
+    // As the program holds it: UTF-16, ended by a null.
+    const std::string held(reinterpret_cast<const char*>(text.data()),
+                           (text.size() + 1) * sizeof(wchar_t));
+    EXPECT_NE(bytes.find(held), std::string::npos)
+        << Utf8(text) << ": peers look for this text as it is spelt; keep it";
+  }
+}
 
 TEST_F(ProgramTest, ASecondStartRestoresAndRaisesTheHiddenFirstCopyAndEnds) {
   Process first(simulated_);

@@ -623,7 +623,7 @@ TEST_F(ExitTest, TheUsersExitAsksBeforeLosingTheMinutesTheFileLacks) {
       HWND question = nullptr;
       ASSERT_TRUE(Eventually([&] { return (question = t.Question()) != nullptr; }))
           << "no question";
-      EXPECT_EQ(TextOf(question), TheApp().AppTitle());
+      EXPECT_EQ(TextOf(question), TheApp().InstanceName());
       EXPECT_EQ(TextOf(::GetDlgItem(question, 0xFFFF)), t.ExpectedQuestion());
       const bool last = way.leave == ClickClose;
       // Clicked once it is in front: a click that only activates it would answer nothing.

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "accounting/accumulation_file.h"
-#include "bench/twenty_three_drives.h"
 #include "testing/simulated_drives.h"
 #include "testing/test_folder.h"
+#include "testing/twenty_three_drives.h"
 
 namespace fennow {
 namespace {
@@ -109,7 +109,7 @@ void Row(const char* name, const std::vector<double>& v) {
 
 int Run() {
   const test::TestFolder folder("fennow-cycle-bench");
-  folder.Write("SimDrives.ini", bench::TwentyThreeDrives());
+  folder.Write("SimDrives.ini", test::TwentyThreeCountingDrives());
   test::SimulatedDrives drives(folder.Directory());
   auto& [bus, list, ledger, scanner, counter, current] = drives;
   AccumulationFile file(folder.Directory());

@@ -84,7 +84,10 @@ struct StoreAlreadyRead final : AccumulationStore {
 class EveryDriveCycle {
  public:
   EveryDriveCycle(DriveBus& bus, AccumulationStore& store, Journal* journal = nullptr)
-      : scanner_(bus, list_, ledger_), counter_(bus), store_(store), journal_(journal) {
+      : scanner_(bus, list_, ledger_.listFillingFlag()),
+        counter_(bus),
+        store_(store),
+        journal_(journal) {
     ledger_.SetFirstReadingFlags(true);  // the first reading of each code only sets its baseline
   }
   CycleResult Run() {

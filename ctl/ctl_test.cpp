@@ -25,8 +25,14 @@ using test::cases::Section;
 // us, and counter commands whose call fails.
 struct SystemBus final : DriveBus {
   explicit SystemBus(const std::wstring& directory) : drives(directory) {}
-  std::vector<std::string> Devices() override { return drives.Devices(); }
-  DeviceHandle Open(const std::string& device) override { return drives.Open(device); }
+  std::vector<std::string> Devices() override {
+    std::vector<std::string> devices = drives.Devices();
+    for (std::string& device : devices) device.insert(0, node);
+    return devices;
+  }
+  DeviceHandle Open(const std::string& device) override {
+    return drives.Open(device.substr(node.size()));
+  }
   CallOutcome PassThrough(DeviceHandle device, ScsiCommand& command) override {
     if (command.cdb == kCounterCdb && counterCall != CallOutcome::kCompleted) return counterCall;
     return drives.PassThrough(device, command);
@@ -35,6 +41,7 @@ struct SystemBus final : DriveBus {
   std::string Refusal() const override { return refusal; }
 
   SimulatedDriveBus drives;
+  std::string node;  // before each letter, as a system that names its drives by node
   std::string refusal;
   CallOutcome counterCall = CallOutcome::kCompleted;
 };
@@ -263,6 +270,26 @@ TEST_F(CtlTest, AWatchWhoseMetricsFolderTakesNoFileSaysSoOnceAndCountsOn) {
                                      Utf8(missing) + "; each cycle tries again"});
   EXPECT_EQ(system.printed.size(), 3u);
   EXPECT_TRUE(std::filesystem::exists(storeFile));
+}
+
+// A Linux node may be named with any bytes: JSON gets every control byte, DEL (0x7F) and every
+// byte above it as \u00XX, a quote and a backslash escaped, and the rest as it is.
+TEST_F(CtlTest, StatusJsonEscapesEveryByteOfADeviceNameThatIsNoPrintableAscii) {
+  WriteFile(storeFile, "");
+  other.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"sg\x7f", R"(sg\u007f)"},
+      {"sg\x1f~", R"(sg\u001f~)"},
+      {"sg\x80", R"(sg\u0080)"},
+      {"sg\"\\", R"(sg\"\\)"},
+  };
+  for (const auto& [node, json] : cases) {
+    system.bus.node = "/dev/" + node;
+    const CtlRun run = Ctl(system, {L"status", L"--json"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("{\"device\": \"/dev/" + json + "E:\", \"vendor\""), std::string::npos)
+        << run.out;
+  }
 }
 
 TEST_F(CtlTest, StatusWithoutADriveStillShowsTheTotalsAndEndsWithOne) {
@@ -614,6 +641,26 @@ TEST_F(CtlTest, WatchWithoutADriveEndsAfterItsFirstCycle) {
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.err, "fennowctl: no KIVO drive found\n");
   EXPECT_TRUE(system.waits.empty());
+}
+
+// Only a first cycle without a drive ends the watch: drives that go later may come again, and
+// the watch waits for them.
+TEST_F(CtlTest, AWatchGoesOnWhenItsDrivesVanishAfterTheFirstCycle) {
+  dir.Write("SimDrives.ini",
+            "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090\n");
+  system.cycles = 3;
+  system.beforeCycle = [&](std::size_t waited) {
+    if (waited == 1) dir.Write("SimDrives.ini", "");
+  };
+  const CtlRun run = Ctl(system, Args({L"watch"}));
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(system.waits.size(), 3u);
+  EXPECT_EQ(system.printed, (std::vector<std::string>{
+                                "2026-12-19T07:05:09 1 drive read, 0.00 Wh added",
+                                "2026-12-19T07:05:09 0 drives read, 0.00 Wh added",
+                                "2026-12-19T07:05:09 0 drives read, 0.00 Wh added",
+                            }));
 }
 
 TEST_F(CtlTest, WatchStopsWhenTheSystemRefusesTheCounterCommand) {

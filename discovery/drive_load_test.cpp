@@ -11,6 +11,7 @@
 #include "accounting/accumulation_file.h"
 #include "testing/simulated_drives.h"
 #include "testing/test_folder.h"
+#include "testing/twenty_three_drives.h"
 
 namespace fennow {
 namespace {
@@ -19,20 +20,11 @@ std::string Drive(char letter, const std::string& product, const std::string& mo
   return std::string("[") + letter + "]\nType=cdrom\nVendor=KIVO\nProduct=" + product + "\n" + more;
 }
 
-// D: to Z: all the maker's: four MTX-57N4KV (codes 88 to 90, the fourth none), then three each
-// of four models and a PH-33N6V on T: (code 97), which fills the 16th slot; U: to Z: wait unseen.
+// D: to Z: all the maker's, with the counters of D: and T: given.
 std::string AllLetters(const std::string& dCounter, const std::string& tCounter) {
-  std::string file;
-  const char* models[] = {
-      "MTX-57N4KV", "MTX-57N4KV",   "MTX-57N4KV",   "MTX-57N4KV",   "QOR-T407H7", "QOR-T407H7",
-      "QOR-T407H7", "PK-35N4KV",    "PK-35N4KV",    "PK-35N4KV",    "MTX-51N4R",  "MTX-51N4R",
-      "MTX-51N4R",  "VMTX-39G4K-X", "VMTX-39G4K-X", "VMTX-39G4K-X", "PH-33N6V",   "PJ-71N4RV",
-      "PJ-71N4RV",  "PJ-71N4RV",    "PK-39N4KV",    "PK-39N4KV",    "PK-39N4KV"};
-  for (char letter = 'D'; letter <= 'Z'; ++letter) {
-    const std::string counter = letter == 'D' ? dCounter : letter == 'T' ? tCounter : "Counter=1\n";
-    file += Drive(letter, models[letter - 'D'], counter);
-  }
-  return file;
+  return test::TwentyThreeDrives([&](char letter) {
+    return letter == 'D' ? dCounter : letter == 'T' ? tCounter : "Counter=1\n";
+  });
 }
 
 struct Cycle {

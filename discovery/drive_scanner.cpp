@@ -28,9 +28,8 @@ DeviceHandle DriveScanner::ScanDrives() {
     if (device != 0 && Keep(device, name, counters)) last = device;
   }
   // Entry k stands for slot k: when drives have come or gone, the list is filled again.
-  bool& fillList = ledger_.listFillingFlag();
-  if (fillList || kept_ != listed_) FillList(kept_, fillList);
-  fillList = false;
+  if (fillList_ || kept_ != listed_) FillList(kept_, fillList_);
+  fillList_ = false;
   return last;
 }
 

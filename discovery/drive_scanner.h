@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "accounting/refresh_cycle.h"
-#include "accounting/savings.h"
 #include "discovery/drive_list.h"
 #include "discovery/model_table.h"
 #include "driveaccess/device.h"
@@ -35,9 +34,10 @@ using SlotTable = std::array<DriveSlot, kDriveSlots>;
 
 class DriveScanner final : public DriveSelection {
  public:
-  // The ledger's entry 0 carries the list-filling flag.
-  DriveScanner(DriveBus& bus, DriveList& list, SavingsLedger& ledger)
-      : bus_(bus), list_(list), ledger_(ledger) {}
+  // fillList, the ledger's list-filling flag, asks the next scan to fill the list; the scan
+  // clears it.
+  DriveScanner(DriveBus& bus, DriveList& list, bool& fillList)
+      : bus_(bus), list_(list), fillList_(fillList) {}
 
   DeviceHandle ScanDrives() override;
   void SelectDrive(CurrentDrive& current) override;
@@ -60,7 +60,7 @@ class DriveScanner final : public DriveSelection {
 
   DriveBus& bus_;
   DriveList& list_;
-  SavingsLedger& ledger_;
+  bool& fillList_;
   SlotTable slots_{};
   std::vector<ListedDrive> listed_;  // what the list shows, entry by entry
   std::vector<ListedDrive> kept_;    // by this scan, slot by slot

@@ -51,7 +51,7 @@ class DriveScannerTest : public testing::Test {
   SimulatedDriveBus bus{dir.Directory()};
   test::FakeDriveList list;
   SavingsLedger ledger;
-  DriveScanner scanner{bus, list, ledger};
+  DriveScanner scanner{bus, list, ledger.listFillingFlag()};
 };
 
 TEST_F(DriveScannerTest, KeepsTheMakersDrivesFromDToZInLetterOrder) {

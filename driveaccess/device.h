@@ -25,6 +25,10 @@ enum class DriveType : std::uint32_t {
   RamDisk = 6,
 };
 
+// The SCSI peripheral device type of CD, DVD and Blu-ray drives: INQUIRY byte 0, and Linux's
+// sysfs "type" file.
+inline constexpr std::uint8_t kCdRomPeripheralType = 5;
+
 inline constexpr std::uint8_t kDataIn = 1;  // data flows from the drive to the host
 inline constexpr std::size_t kCdbSize = 12;
 inline constexpr std::size_t kSenseSize = 24;

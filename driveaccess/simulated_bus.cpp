@@ -20,7 +20,6 @@ using CounterItem = SimulatedDrive::CounterItem;
 constexpr Sense kInvalidCommand{0x05, 0x20, 0x00};
 constexpr Sense kInvalidField{0x05, 0x24, 0x00};
 constexpr std::uint8_t kCheckCondition = 0x02;  // the SCSI status that sense data comes with
-constexpr std::uint8_t kCdRomDevice = 5;        // peripheral device type in INQUIRY byte 0
 // Write times closer to now than this may hide a rewrite: FAT keeps them to 2 s.
 constexpr std::int64_t kSettledTicks = 2 * 10'000'000;
 
@@ -305,7 +304,7 @@ CallOutcome SimulatedDriveBus::PassThrough(DeviceHandle device, ScsiCommand& com
       failure = kInvalidField;
     } else {
       reply.assign(kInquiryReplySize, 0);
-      reply[0] = kCdRomDevice;
+      reply[0] = kCdRomPeripheralType;
       std::ranges::copy(drive->inquiryText, reply.begin() + kInquiryTextStart);
     }
   } else if (command.cdbLength == kCdbSize && command.cdb == kCounterCdb) {

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fennow::fuzz::FuzzBus bus(in);
   fennow::test::FakeDriveList list;
   fennow::SavingsLedger ledger;
-  fennow::DriveScanner scanner(bus, list, ledger);
+  fennow::DriveScanner scanner(bus, list, ledger.listFillingFlag());
   fennow::BusCounterReader counter(bus);
   fennow::test::NoStore store;
   fennow::test::ShownCodes display;

@@ -1,7 +1,8 @@
 #pragma once
 // The panel's pixel layout, its transparency key and the slots of its bitmap set: the one table
-// the window, its tests, res/art/draw.py and installer/make_help.py go by (they read the Rect, int
-// and Colour lines of this file). Rectangles are in the panel's client pixels at 96 DPI, right and
+// the window, its tests, res/art/draw.py and installer/make_help.py go by (draw.py reads the Rect
+// lines, kPictureDpis and kTransparencyKey of this file as text, make_help.py kTransparencyKey).
+// Rectangles are in the panel's client pixels at 96 DPI, right and
 // bottom exclusive; at another DPI every edge scales (Scaled), so that neighbours stay neighbours.
 
 #include "presentation/display_rules.h"

@@ -7,7 +7,7 @@ command line. Every command block it receives is written, one JSON object a line
 
 Script entries, consumed one per F3 command:
   <counter>            GOOD status, the counter (0-65535) in bytes 6 and 7 of the 60-byte reply
-  sense:KK:AA:QQ       CHECK CONDITION with fixed-format sense: byte 2 = KK, ASC AA, ASCQ QQ (hex)
+  sense:KK/AA/QQ       CHECK CONDITION with fixed-format sense: byte 2 = KK, ASC AA, ASCQ QQ (hex)
   status:SS            SCSI status SS (hex) without data or sense, as RESERVATION CONFLICT (18)
 An F3 after the script has run out is answered CHECK CONDITION, ILLEGAL REQUEST, 2C 00 (command
 sequence error), so an unexpected extra command shows in the results.
@@ -48,7 +48,7 @@ def fixed_sense(byte2, asc, ascq):
 
 def parse_script_entry(text):
     if text.startswith("sense:"):
-        byte2, asc, ascq = (int(v, 16) for v in text[len("sense:"):].split(":"))
+        byte2, asc, ascq = (int(v, 16) for v in text[len("sense:"):].split("/"))
         return ("sense", (byte2, asc, ascq))
     if text.startswith("status:"):
         return ("status", int(text[len("status:"):], 16))

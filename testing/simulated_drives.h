@@ -40,7 +40,7 @@ struct SimulatedDrives {
   SimulatedDriveBus bus;
   FakeDriveList list;
   SavingsLedger ledger;
-  DriveScanner scanner{bus, list, ledger};
+  DriveScanner scanner{bus, list, ledger.listFillingFlag()};
   BusCounterReader counter{bus};
   CurrentDrive current;
 };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "accounting/accumulation_file.h"
+#include "testing/same_records.h"
 #include "testing/test_folder.h"
 
 namespace fennow {
@@ -73,7 +74,7 @@ TEST(AccumulationFileKilled, EveryKillLeavesTheTotalsOfOneWholeSave) {
     SavingsLedger loaded;
     file.Read(loaded);
     const std::int32_t k = loaded[kFirstStoredCode].accumulated.days;
-    if (k < last || !loaded.SameRecords(Generation(k))) {
+    if (k < last || !test::SameRecords(loaded, Generation(k))) {
       ++lost;
       ADD_FAILURE() << "kill " << kill << ": the file holds no whole save at or after save " << last
                     << " (code 1 says " << k << ")";

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "bench/twenty_three_drives.h"
 #include "res/resource.h"
+#include "testing/twenty_three_drives.h"
 
 namespace fennow::bench {
 namespace {
@@ -28,7 +28,7 @@ void SetWrittenAnHourAgo(const std::wstring& path) {
 }  // namespace
 
 SimProgram::SimProgram(const std::wstring& program) {
-  install_.Write("SimDrives.ini", TwentyThreeDrives());
+  install_.Write("SimDrives.ini", test::TwentyThreeCountingDrives());
   SetWrittenAnHourAgo(install_.Directory() + L"SimDrives.ini");
 
   std::wstring commandLine = L"\"" + program + L"\"";

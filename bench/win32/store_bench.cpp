@@ -13,6 +13,7 @@
 #include "accounting/accumulation_file.h"
 #include "bench/win32/profile_functions.h"
 #include "common/install.h"
+#include "testing/same_records.h"
 
 namespace fennow {
 namespace {
@@ -57,7 +58,7 @@ int Run() {
 
   const std::string oursBytes = Bytes(oursFolder + kAccumulationFileName);
   const bool sameBytes = oursBytes == Bytes(profileFolder + kAccumulationFileName);
-  const bool sameValues = oursLoaded.SameRecords(profileLoaded);
+  const bool sameValues = test::SameRecords(oursLoaded, profileLoaded);
   RemoveFolder(oursFolder);
   RemoveFolder(profileFolder);
 

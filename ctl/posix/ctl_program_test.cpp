@@ -232,6 +232,25 @@ TEST_F(CtlProgramTest, AWatchStoppedWhileSavesFailSaysWhatIsLost) {
   std::filesystem::remove(temporary);
 }
 
+// A full disk in the panel's words. The temporary file, a link to /dev/full, fails one save and
+// goes with it: the next save lands, and the watch ends as if nothing had failed.
+TEST_F(CtlProgramTest, AWatchOnAFullDiskSaysSoInThePanelsWords) {
+  dir.Write("SimDrives.ini",
+            "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\nStep=30\n");
+  Process watch(dir, "watch", Args({"watch", "--interval", "0.001"}));
+  ASSERT_TRUE(Holds(store, "\r\nMinute=30\r\n")) << Read(store);
+  const std::string temporary = store.string() + ".tmp";
+  ASSERT_TRUE(
+      test::Eventually([&] { return ::symlink("/dev/full", temporary.c_str()) == 0; }, 60000));
+  const std::string warned = "fennowctl: the totals cannot be saved to " + store.string() +
+                             ": The disk is full. Counting goes on; the totals are saved once "
+                             "the file can be written.\n";
+  ASSERT_TRUE(test::Eventually([&] { return watch.Err() == warned; }, 60000)) << watch.Err();
+  watch.Signal(SIGTERM);
+  EXPECT_EQ(watch.Wait(), 0);
+  EXPECT_EQ(watch.Err(), warned);
+}
+
 TEST_F(CtlProgramTest, ASecondWatchOnTheSameStoreIsRefused) {
   dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\n");
   Process first(dir, "first", Args({"watch", "--interval", "0.01"}));

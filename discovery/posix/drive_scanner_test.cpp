@@ -41,7 +41,7 @@ TEST(SgDriveScanTest, TheScanKeepsTheMakersDrivesUnderTheirNodes) {
   SavingsLedger ledger;
   ledger.SetFirstReadingFlags(true);
   test::FakeDriveList list;
-  DriveScanner scanner(bus, list, ledger);
+  DriveScanner scanner(bus, list, ledger.listFillingFlag());
   const DeviceHandle last = scanner.ScanDrives();
   EXPECT_EQ(list.entries, (std::vector<std::wstring>{L"MTX (" + Wide(at("sg0")) + L")",
                                                      L"MTX (" + Wide(at("sr1")) + L")"}));

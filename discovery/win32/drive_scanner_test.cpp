@@ -54,7 +54,7 @@ TEST(DriveScanOnWin32DriveBus, OpensOnlyCdRomDrivesAndClosesThem) {
   test::FakeDriveList list;
   SavingsLedger ledger;
   ledger.SetFirstReadingFlags(true);
-  DriveScanner scanner(spy, list, ledger);
+  DriveScanner scanner(spy, list, ledger.listFillingFlag());
   CurrentDrive current;
   current.handle = scanner.ScanDrives();
   scanner.SelectDrive(current);

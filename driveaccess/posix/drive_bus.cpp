@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/utf8.h"
 #include "common/whole_file.h"
 
 namespace fennow {
@@ -20,9 +21,6 @@ namespace {
 
 // Driver status bit that only says sense data came back.
 constexpr unsigned short kDriverSense = 0x08;
-constexpr int kCdRomDeviceType = 5;  // peripheral device type of CD and DVD drives
-
-std::wstring Wide(const std::string& path) { return std::wstring(path.begin(), path.end()); }
 
 // The number after the prefix of a node name such as "sg12", or none for any other name.
 std::optional<int> NodeNumber(const std::string& name, const std::string& prefix) {
@@ -62,7 +60,7 @@ bool MayBeOptical(const std::string& typeFile) {
   int type = 0;
   const auto [end, error] =
       std::from_chars(text.bytes.data(), text.bytes.data() + text.bytes.size(), type);
-  return error != std::errc{} || type == kCdRomDeviceType;
+  return error != std::errc{} || type == kCdRomPeripheralType;
 }
 
 int Descriptor(DeviceHandle device) { return static_cast<int>(device) - 1; }

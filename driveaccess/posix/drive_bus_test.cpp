@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driveaccess/drive_queries.h"
@@ -81,6 +82,20 @@ TEST_F(SgDriveBusTest, ListsEveryOpticalDriveOnceInNumberOrder) {
   // sg2 has no type to tell; sr0 is reached through its generic node, sr1 has none.
   Sysfs("block/sr0/device/scsi_generic/sg1/dev", "21:1\n");
   EXPECT_EQ(bus.Devices(), (std::vector<std::string>{At("sg1"), At("sg2"), At("sg10"), At("sr1")}));
+}
+
+// The type files are read through the program's wide paths: a folder named outside ASCII still
+// tells a disk from a drive.
+TEST_F(SgDriveBusTest, TheTypesAreReadUnderAFolderOfAnyName) {
+  const std::filesystem::path named = root.Path() / u8"sys-\u00DCn\u00EF-\u6E2C\u8A66";
+  for (const char* name : {"sg0", "sg1"}) Node(name);
+  for (const auto& [node, type] : {std::pair{"sg0", "0\n"}, std::pair{"sg1", "5\n"}}) {
+    const std::filesystem::path file = named / "class/scsi_generic" / node / "device/type";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << type;
+  }
+  SgDriveBus namedBus{dev.string(), named.string(), FakeIoctl};
+  EXPECT_EQ(namedBus.Devices(), std::vector<std::string>{At("sg1")});
 }
 
 TEST_F(SgDriveBusTest, SendsTheQueriesWithTheirBlocksLengthsAndTimeOut) {

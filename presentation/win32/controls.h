@@ -1,5 +1,6 @@
 #pragma once
-// Wrappers of the plain controls and menus the panel uses; like CWindow they own nothing.
+// Wrappers of the plain controls and menus the panel uses. Like CWindow they own no window or menu;
+// CStatic frees the bitmaps its control hands back, and CRgn owns its region.
 
 #include <string>
 
@@ -19,9 +20,6 @@ class CStatic : public CWindow {
         SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
     if (previous != nullptr && previous != given_ && previous != bitmap) ::DeleteObject(previous);
     given_ = bitmap;
-  }
-  HBITMAP GetBitmap() const {
-    return reinterpret_cast<HBITMAP>(SendMessage(STM_GETIMAGE, IMAGE_BITMAP));
   }
 
  private:

@@ -1,10 +1,6 @@
 #include "presentation/win32/multi_color_static.h"
 
 namespace fennow::win {
-namespace {
-constexpr UINT kStyleBits =
-    kTextBold | kTextItalic | kTextUnderline | kTextStrikeOut | kTextAntialiased;
-}
 
 CMultiColorStatic::~CMultiColorStatic() {
   if (font_ != nullptr) ::DeleteObject(font_);
@@ -19,13 +15,13 @@ bool CMultiColorStatic::SubclassDlgItem(int id, HWND parent) {
 // The same settings again keep the font made from them: a new one would be matched to a face and
 // rendered afresh at the next paint.
 void CMultiColorStatic::SetFont(const std::wstring& face, int height, COLORREF colour, UINT flags) {
-  const UINT styles = styles_ | (flags & kStyleBits);
+  const bool bold = bold_ || (flags & kTextBold) != 0;
   colour_ = colour;
-  alignment_ = (flags & kTextCentre) ? DT_CENTER : (flags & kTextRight) ? DT_RIGHT : DT_LEFT;
-  if (face == face_ && height == height_ && styles == styles_) return;
+  alignment_ = (flags & kTextRight) ? DT_RIGHT : DT_LEFT;
+  if (face == face_ && height == height_ && bold == bold_) return;
   face_ = face;
   height_ = height;
-  styles_ = styles;
+  bold_ = bold;
   if (font_ != nullptr) ::DeleteObject(font_);
   font_ = nullptr;
 }
@@ -39,11 +35,9 @@ void CMultiColorStatic::SetText(const std::wstring& text) {
 
 HFONT CMultiColorStatic::Font() {
   if (font_ == nullptr) {
-    font_ = ::CreateFontW(
-        height_, 0, 0, 0, (styles_ & kTextBold) ? 900 : 400, (styles_ & kTextItalic) != 0,
-        (styles_ & kTextUnderline) != 0, (styles_ & kTextStrikeOut) != 0, DEFAULT_CHARSET,
-        OUT_CHARACTER_PRECIS, CLIP_CHARACTER_PRECIS,
-        (styles_ & kTextAntialiased) ? ANTIALIASED_QUALITY : DEFAULT_QUALITY, 0, face_.c_str());
+    font_ = ::CreateFontW(height_, 0, 0, 0, bold_ ? 900 : 400, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                          OUT_CHARACTER_PRECIS, CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY, 0,
+                          face_.c_str());
   }
   return font_;
 }

@@ -8,14 +8,9 @@
 
 namespace fennow::win {
 
-// Style flags of SetFont. The first five are added and never cleared; the alignment is chosen
-// anew by every call: centred, else right, else left.
+// Style flags of SetFont. Bold is added and never cleared; the alignment is chosen anew by every
+// call: right, else left.
 inline constexpr UINT kTextBold = 0x01;
-inline constexpr UINT kTextItalic = 0x02;
-inline constexpr UINT kTextUnderline = 0x04;
-inline constexpr UINT kTextStrikeOut = 0x08;
-inline constexpr UINT kTextAntialiased = 0x10;
-inline constexpr UINT kTextCentre = 0x20;
 inline constexpr UINT kTextRight = 0x80;
 
 class CMultiColorStatic : public CSubclassWindow {
@@ -43,7 +38,7 @@ class CMultiColorStatic : public CSubclassWindow {
   std::wstring face_ = L"MS Sans Serif";
   int height_ = 8;
   COLORREF colour_ = RGB(0, 0, 0);
-  UINT styles_ = 0;  // the flags below the alignment bits, accumulated
+  bool bold_ = false;  // once asked for
   UINT alignment_ = DT_LEFT;
   std::wstring text_;
   HFONT font_ = nullptr;  // made from the settings above when first needed

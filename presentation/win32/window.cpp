@@ -149,6 +149,12 @@ INT_PTR CDialog::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
       return OnCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam)) ? TRUE
                                                                                        : FALSE;
+    case WM_TIMER:
+      OnTimer(wparam);
+      return FALSE;
+    case WM_DESTROY:
+      OnDestroy();
+      return FALSE;
     case WM_DRAWITEM: {
       // An owner-drawn control draws itself: hand the request back to it.
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);

@@ -135,6 +135,9 @@ class CDialog : public CWindow {
   virtual BOOL OnInitDialog();
   virtual void DoDataExchange() {}
   virtual bool OnCommand(WORD id, WORD code, HWND control);
+  // WM_TIMER and WM_DESTROY; the default handling follows either.
+  virtual void OnTimer(UINT_PTR) {}
+  virtual void OnDestroy() {}
   virtual void OnOK() { EndDialog(IDOK); }
   virtual void OnCancel() { EndDialog(IDCANCEL); }
   void SetMessageResult(LRESULT result) const {

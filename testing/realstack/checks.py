@@ -9,23 +9,16 @@ $FENNOW_ROOT/build) against /dev/sg0; its output lands in $FENNOW_RESULTS/<name>
 """
 
 import configparser
-import dataclasses
-from typing import Callable
+
+import ctl_checks
+# Run and PLAIN are realstack.py's too, which takes them from here.
+from check_support import (F3_REFUSED, PLAIN, ZERO_RECORD, Check, Model, Run,  # noqa: F401
+                           expect, lines_of, read_ini)
 
 F3_CDB = "f31d1100000000000c00000000000000"  # 12 bytes sent, 4 more of iSCSI's 16-byte field
 INQUIRY_CDB = "12000000600000000000000000000000"
-F3_REFUSED = "52000"  # ILLEGAL REQUEST, invalid command operation code: QEMU's own answer
 
 
-@dataclasses.dataclass(frozen=True)
-class Model:
-    product: str  # as the drive reports it, without the blanks that pad it to 16
-    label: str
-    code: int
-    # (figures, ini record) after the readings 5000 (the baseline), 5090 and 5200
-    after_5090: tuple
-    after_5200: tuple
-    record_5200: dict
 
 
 # D:'s model, one picked per run. Figures: power saving, CO2, accumulated power saving, CO2.
@@ -38,49 +31,17 @@ MODELS = [
     Model("MTX-57N4KV   A", "MTX", 154, ("0.23", "0.14", "0.23", "0.14"),
           ("0.51", "0.31", "0.51", "0.31"), {"Power Saving": "51", "Reduce CO2": "31"}),
 ]
-PLAIN = Model("MTX-51N4R", "MTX", 7, (), (), {})  # E:
-ZERO_RECORD = {"Power Saving": "0", "Reduce CO2": "0", "Day": "0", "Hour": "0", "Minute": "0"}
 # A record of a drive that is not there, in Fennow.ini before the run; it must come through.
 KEPT_SECTION = "Accumulative Data300"
 KEPT_RECORD = {"Power Saving": "123456", "Reduce CO2": "75925", "Day": "9", "Hour": "23",
                "Minute": "59"}
 
 
-@dataclasses.dataclass
-class Run:
-    model: Model
-    results: str  # folder of the guest's results
-    install: str  # Fennow's install directory, on the host
-    commands: list  # what the target received, in order (dicts from its log)
-
-    def output(self, name):
-        with open(f"{self.results}/{name}.out", encoding="utf-8", errors="replace") as f:
-            return f.read()
-
-
-@dataclasses.dataclass(frozen=True)
-class Check:
-    name: str
-    command: str
-    f3_script: tuple
-    inquiries: int  # INQUIRY commands of the program's that its command sends to D:
-    verify: Callable[[Run], list]
-
-
-def lines_of(text, kind):
-    return [line.split(" ", 1)[1] for line in text.splitlines() if line.startswith(kind + " ")]
-
-
-def expect(problems, what, got, wanted):
-    if got != wanted:
-        problems.append(f"{what}: got {got!r}, wanted {wanted!r}")
-
-
 # --- the drive-access program on the real bus ---
 
 # RESERVATION CONFLICT and a CHECK CONDITION without sense data reach the program as a successful
 # call with no sense: only the SCSI status tells them from a reading.
-PROBE_SCRIPT = ("300", "sense:20:00:00", "sense:06:28:00", "sense:04:44:00", "65535", "status:18",
+PROBE_SCRIPT = ("300", "sense:20/00/00", "sense:06/28/00", "sense:04/44/00", "65535", "status:18",
                 "status:02", "777")
 
 
@@ -103,15 +64,7 @@ def verify_drive_probe(run):
 
 # --- the whole program ---
 
-PANEL_SCRIPT = ("5000", "sense:06:29:00", "5090", "status:18", "5200")
-
-
-def read_ini(path):
-    parser = configparser.RawConfigParser()
-    parser.optionxform = str
-    with open(path, encoding="latin-1") as f:
-        parser.read_file(f)
-    return {s: dict(parser[s]) for s in parser.sections()}
+PANEL_SCRIPT = ("5000", "sense:06/29/00", "5090", "status:18", "5200")
 
 
 def verify_panel(run):
@@ -172,9 +125,7 @@ CHECKS = [
 ]
 
 # fennowctl, the Linux build's console program, on the guest's own sg nodes.
-import ctl_checks  # noqa: E402 (it takes Check and the helpers from this module)
-
-CHECKS += ctl_checks.make_checks()
+CHECKS += ctl_checks.CHECKS
 
 
 def seed_install(install):

@@ -46,7 +46,7 @@ void Scan(Win32DriveBus& bus) {
   PrintedDriveList list;
   SavingsLedger ledger;
   ledger.listFillingFlag() = true;
-  DriveScanner scanner(bus, list, ledger);
+  DriveScanner scanner(bus, list, ledger.listFillingFlag());
   scanner.ScanDrives();
   for (std::size_t i = 0; i < kDriveSlots; ++i) {
     if (scanner.slots()[i].handle != 0)
