@@ -256,9 +256,9 @@ std::string StoreTrouble(const std::wstring& store, ReadOutcome read) {
 }
 
 // The drives of --simulate DIR, or the system's.
-class Drives {
+class DriveSource {
  public:
-  Drives(const Options& options, CtlSystem& system) : system_(system) {
+  DriveSource(const Options& options, CtlSystem& system) : system_(system) {
     if (!options.simulate) return;
     std::wstring folder = *options.simulate;
     if (folder.empty() || (folder.back() != L'/' && folder.back() != L'\\')) folder += L'/';
@@ -315,7 +315,7 @@ std::string JsonArray(const std::vector<std::string>& objects) {
   return json + "\n  ]";
 }
 
-std::string Json(const std::vector<DriveState>& drives, const SavingsLedger& ledger) {
+std::string StatusJson(const std::vector<DriveState>& drives, const SavingsLedger& ledger) {
   std::vector<std::string> drivesJson;
   drivesJson.reserve(drives.size());
   for (const DriveState& d : drives) {
@@ -366,7 +366,7 @@ std::string_view CallFailureWords(std::int32_t status) {
   }
 }
 
-std::string Text(const std::vector<DriveState>& drives, const SavingsLedger& ledger) {
+std::string StatusText(const std::vector<DriveState>& drives, const SavingsLedger& ledger) {
   std::string text;
   for (const DriveState& d : drives) {
     text += d.slot->device + "  " + Printable(d.slot->inquiry.vendor) + " " +
@@ -405,9 +405,9 @@ int Fail(std::string& err, int code, const std::string& message) {
 int Status(const Options& options, CtlSystem& system, std::string& out, std::string& err) {
   const std::wstring store = options.store.value_or(system.DefaultStore());
   if (const std::string trouble = StoreTrouble(store, StoreKind(store)); !trouble.empty()) {
-    return Fail(err, kCtlBadUsage, trouble);
+    return Fail(err, kCtlCannotRun, trouble);
   }
-  Drives drives(options, system);
+  DriveSource drives(options, system);
   StoreAlreadyRead unchanged;
   EveryDriveCycle cycle(drives.bus(), unchanged);
   // The store is read as the panel reads it, before the drives, and never written. Every reading
@@ -415,7 +415,7 @@ int Status(const Options& options, CtlSystem& system, std::string& out, std::str
   SavingsLedger& ledger = cycle.ledger();
   const ReadOutcome read = AccumulationFile::AtPath(store).Read(ledger);
   if (const std::string trouble = StoreTrouble(store, read); !trouble.empty()) {
-    return Fail(err, kCtlBadUsage, trouble);
+    return Fail(err, kCtlCannotRun, trouble);
   }
 
   const CycleResult result = cycle.Run();
@@ -429,11 +429,11 @@ int Status(const Options& options, CtlSystem& system, std::string& out, std::str
   }
 
   const std::string refusal = drives.bus().Refusal();
-  if (!refusal.empty() && (states.empty() || !allRead)) return Fail(err, kCtlBadUsage, refusal);
+  if (!refusal.empty() && (states.empty() || !allRead)) return Fail(err, kCtlCannotRun, refusal);
   if (options.prom) {
     out += MetricsText(cycle.slots(), result, ledger, SecondsSince1970());
   } else {
-    out += options.json ? Json(states, ledger) : Text(states, ledger);
+    out += options.json ? StatusJson(states, ledger) : StatusText(states, ledger);
   }
   // A new machine: the first watch makes the store.
   if (read == ReadOutcome::kMissing && !options.json && !options.prom)
@@ -468,15 +468,15 @@ class CycleTally {
 int Watch(const Options& options, CtlSystem& system, std::string& err) {
   const std::wstring storePath = options.store.value_or(system.DefaultStore());
   if (const std::string trouble = StoreTrouble(storePath, StoreKind(storePath)); !trouble.empty()) {
-    return Fail(err, kCtlBadUsage, trouble);
+    return Fail(err, kCtlCannotRun, trouble);
   }
   if (const std::string held = system.StartWatch(storePath); !held.empty()) {
-    return Fail(err, kCtlBadUsage, held);
+    return Fail(err, kCtlCannotRun, held);
   }
   const auto interval = std::chrono::milliseconds(
       static_cast<std::int64_t>(std::llround(options.intervalMinutes * 60'000.0)));
 
-  Drives drives(options, system);
+  DriveSource drives(options, system);
   AccumulationFile store = AccumulationFile::AtPath(storePath);
   JournalFile journal(JournalPathBeside(storePath));
   EveryDriveCycle cycle(drives.bus(), store, &journal);
@@ -486,7 +486,7 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
     // Asked before every cycle: a panel started beside the watch would count the same minutes
     // into the same file again.
     if (const std::string panel = system.PanelRunning(); !panel.empty()) {
-      return Fail(err, kCtlBadUsage, panel);
+      return Fail(err, kCtlCannotRun, panel);
     }
     const CycleResult result = cycle.Run();
     const StoreSave& saved = result.saved;
@@ -524,7 +524,7 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
     const bool allRead = std::all_of(result.readings.begin(), result.readings.end(),
                                      [](const CounterReading& r) { return r.status == 0; });
     const std::string refusal = drives.bus().Refusal();
-    if (!refusal.empty() && (!kept || !allRead)) return Fail(err, kCtlBadUsage, refusal);
+    if (!refusal.empty() && (!kept || !allRead)) return Fail(err, kCtlCannotRun, refusal);
     if (first && !kept) return Fail(err, kCtlNoDrive, "no KIVO drive found");
     if (!system.Wait(interval)) break;
   }
@@ -552,10 +552,10 @@ int History(const Options& options, CtlSystem& system, std::string& out, std::st
   const std::wstring path = JournalPathBeside(store);
   const JournalContents journal = ReadJournal(path);
   if (journal.outcome == ReadOutcome::kNotAFile) {
-    return Fail(err, kCtlBadUsage, "the journal " + Utf8(path) + " is not a regular file");
+    return Fail(err, kCtlCannotRun, "the journal " + Utf8(path) + " is not a regular file");
   }
   if (journal.outcome == ReadOutcome::kUnreadable) {
-    return Fail(err, kCtlBadUsage, "cannot read the journal " + Utf8(path));
+    return Fail(err, kCtlCannotRun, "cannot read the journal " + Utf8(path));
   }
   const JournalTime now = system.Now();
   const std::int32_t first = LocalDay(now) - options.days + 1;
@@ -613,11 +613,11 @@ int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::
   }
   const bool help = args.size() == 1 && (command == L"--help" || command == L"-h");
   if (!help && command != L"status" && command != L"watch" && command != L"history") {
-    return Fail(err, kCtlBadUsage, kUsage);
+    return Fail(err, kCtlCannotRun, kUsage);
   }
   const auto parsed = Parse(command, args);
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
-    return Fail(err, kCtlBadUsage, usage->message);
+    return Fail(err, kCtlCannotRun, usage->message);
   }
   const Options& options = std::get<Options>(parsed);
   if (help || options.help) {
@@ -626,7 +626,7 @@ int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::
   }
   if (options.simulate) {
     if (const std::string missing = SimulationMissing(*options.simulate); !missing.empty()) {
-      return Fail(err, kCtlBadUsage, missing);
+      return Fail(err, kCtlCannotRun, missing);
     }
   }
   if (command == L"history") return History(options, system, out, err);

@@ -18,8 +18,8 @@ namespace fennow {
 enum CtlExit : int {
   kCtlDone = 0,
   kCtlNoDrive = 1,
-  kCtlBadUsage = 2,  // also an unreadable or held store, and drives the system refuses us
-  kCtlUnsaved = 3,   // a watch stopped with minutes that its store could not take
+  kCtlCannotRun = 2,  // bad usage, an unreadable or held store, or drives the system refuses us
+  kCtlUnsaved = 3,    // a watch stopped with minutes that its store could not take
 };
 
 class CtlSystem {

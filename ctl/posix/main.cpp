@@ -151,11 +151,11 @@ int main(int argc, char** argv) {
       fennow::PosixCtlSystem system;
       code = fennow::RunFennowCtl(args, system, out, err);
     } else {
-      code = fennow::kCtlBadUsage;
+      code = fennow::kCtlCannotRun;
     }
   } catch (const std::exception& e) {  // out of memory
     err += std::string("fennowctl: ") + e.what() + "\n";
-    code = fennow::kCtlBadUsage;
+    code = fennow::kCtlCannotRun;
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);

@@ -158,7 +158,7 @@ int wmain(int argc, wchar_t** argv) {
     code = fennow::RunFennowCtl(args, system, out, err);
   } catch (const std::exception& e) {  // out of memory, in practice
     err += std::string("fennowctl: ") + e.what() + "\n";
-    code = fennow::kCtlBadUsage;
+    code = fennow::kCtlCannotRun;
   }
   if (fennow::watchEnded != nullptr) ::SetEvent(fennow::watchEnded);
   std::fwrite(out.data(), 1, out.size(), stdout);
