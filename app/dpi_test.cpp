@@ -250,10 +250,39 @@ void ExpectArtOnScreen(const Picture& screen, int dpi) {
   }
 }
 
+// Every pixel that the background's picture keys shows what lies behind the panel.
+void ExpectKeyedSurroundShowsTheBackdrop(const Picture& screen, const Picture& background) {
+  constexpr std::uint32_t kKey = 0xC9CACA;
+  constexpr std::uint32_t kBackdropPixel =
+      GetRValue(kBackdrop) << 16 | GetGValue(kBackdrop) << 8 | GetBValue(kBackdrop);
+  int keyed = 0;
+  int differing = 0;
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      if (background.At(x, y) != kKey) continue;
+      ++keyed;
+      differing += screen.At(x, y) != kBackdropPixel;
+    }
+  }
+  EXPECT_GT(keyed, 0);
+  EXPECT_EQ(differing, 0) << "keyed pixels that do not show the backdrop";
+}
+
+// Where a test moves the panel: the middle of the screen, clear of the window that Wine shows
+// the notification area in at the top left, which grows with the DPI.
+RECT MiddleOfTheScreen(int dpi) {
+  const int width = panel::Scaled(256, dpi);
+  const int height = panel::Scaled(431, dpi);
+  const int left = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  return RECT{left, top, left + width, top + height};
+}
+
 TEST_F(DpiTest, ScreenShowsThePicturesDrawnForTheScale) {
   const Picture screen = Screen();
   SaveScreenshot(screen, "panel-" + std::to_string(dpi_) + "dpi.bmp");
   ExpectArtOnScreen(screen, dpi_);
+  ExpectKeyedSurroundShowsTheBackdrop(screen, Art(IDB_BACKGROUND, dpi_));
   if (dpi_ == 96) {
     EXPECT_TRUE(screen == PanelAt96()) << "the panel at 96 DPI changed";
   }
@@ -266,7 +295,7 @@ TEST_F(DpiTest, AChangeOfDpiTakesTheSuggestedRectangleWithPicturesAndFontsOfTheN
   RECT start;
   panel_.GetWindowRect(&start);
   const int other = dpi_ == 192 ? 96 : 192;
-  RECT suggested{100, 50, 100 + panel::Scaled(256, other), 50 + panel::Scaled(431, other)};
+  RECT suggested = MiddleOfTheScreen(other);
   panel_.SendMessage(WM_DPICHANGED, MAKEWPARAM(other, other), reinterpret_cast<LPARAM>(&suggested));
   Pump(300);
   RECT r;
@@ -281,6 +310,7 @@ TEST_F(DpiTest, AChangeOfDpiTakesTheSuggestedRectangleWithPicturesAndFontsOfTheN
   SaveScreenshot(
       moved, "panel-" + std::to_string(dpi_) + "dpi-changed-to-" + std::to_string(other) + ".bmp");
   ExpectArtOnScreen(moved, other);
+  ExpectKeyedSurroundShowsTheBackdrop(moved, Art(IDB_BACKGROUND, other));
 
   // And back: every pixel as before the change.
   panel_.SendMessage(WM_DPICHANGED, MAKEWPARAM(dpi_, dpi_), reinterpret_cast<LPARAM>(&start));
@@ -290,7 +320,7 @@ TEST_F(DpiTest, AChangeOfDpiTakesTheSuggestedRectangleWithPicturesAndFontsOfTheN
 
 // A scale between two drawn sets takes the larger one scaled down, keyed surround kept.
 TEST_F(DpiTest, AScaleBetweenTwoSetsShowsTheLargerScaledDown) {
-  RECT suggested{100, 50, 100 + panel::Scaled(256, 120), 50 + panel::Scaled(431, 120)};
+  RECT suggested = MiddleOfTheScreen(120);
   panel_.SendMessage(WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
   Pump(300);
   ExpectPlaces(panel_, 120);
@@ -307,6 +337,7 @@ TEST_F(DpiTest, AScaleBetweenTwoSetsShowsTheLargerScaledDown) {
     }
   }
   EXPECT_EQ(differing, 0);
+  ExpectKeyedSurroundShowsTheBackdrop(screen, expected);
   EXPECT_EQ(::GetPixel(Dc(TheProgram().bitmaps[panel::kBackgroundSlot]).dc, 0, 0),
             RGB(201, 202, 202))
       << "the surround of the picture is keyed";
