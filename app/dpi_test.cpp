@@ -1,6 +1,6 @@
 // The panel at the display's DPI, in this test's own process: size, places, fonts, pictures drawn
-// for the scale, the tray icon's size, and a change of DPI while it runs. ctest runs it at 96 DPI;
-// app/dpi_test.sh runs it again in a Wine prefix of its own at 144 and 192 DPI.
+// for the scale, the tray icon's size, a change of DPI while it runs, and the about box. ctest
+// runs it at 96 DPI; app/dpi_test.sh runs it again in a Wine prefix of its own at 144 and 192 DPI.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/about_dlg.h"
 #include "app/power_saving_dlg.h"
 #include "app/program.h"
 #include "presentation/win32/picture.h"
@@ -341,6 +342,75 @@ TEST_F(DpiTest, AScaleBetweenTwoSetsShowsTheLargerScaledDown) {
   EXPECT_EQ(::GetPixel(Dc(TheProgram().bitmaps[panel::kBackgroundSlot]).dc, 0, 0),
             RGB(201, 202, 202))
       << "the surround of the picture is keyed";
+}
+
+// The about box is laid out by the dialog manager in its font at the DPI; its icon is the image of
+// the program icon drawn for that size, not the 32-pixel one stretched.
+TEST_F(DpiTest, AboutBoxHasItsFontIconAndTextsAtTheScale) {
+  CAboutDlg about;
+  ASSERT_TRUE(about.Create(panel_));
+  about.ShowWindow(SW_SHOW);
+  Pump(300);
+  RECT box;
+  about.GetWindowRect(&box);
+  SaveScreenshot(ToPicture(test::ScreenGrab(box)), "about-" + std::to_string(dpi_) + "dpi.bmp");
+
+  HWND icon = nullptr;
+  for (HWND child = ::GetWindow(about, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if ((::GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) icon = child;
+  }
+  ASSERT_NE(icon, nullptr);
+  RECT place;
+  ::GetWindowRect(icon, &place);
+  const int side = panel::Scaled(32, dpi_);
+  ASSERT_EQ(place.right - place.left, side);
+  ASSERT_EQ(place.bottom - place.top, side);
+  const test::ScreenGrab shown(place);
+  const auto image =
+      static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME),
+                                      IMAGE_ICON, side, side, LR_DEFAULTCOLOR));
+  ASSERT_NE(image, nullptr);
+  HDC screen = ::GetDC(nullptr);
+  HBITMAP canvas = ::CreateCompatibleBitmap(screen, side, side);
+  ::ReleaseDC(nullptr, screen);
+  {
+    const Dc dc(canvas);
+    // The icon's round picture leaves its corner to the box's own ground.
+    const HBRUSH ground = ::CreateSolidBrush(shown.At(0, 0));
+    const RECT all{0, 0, side, side};
+    ::FillRect(dc.dc, &all, ground);
+    ::DeleteObject(ground);
+    ::DrawIconEx(dc.dc, 0, 0, image, side, side, 0, nullptr, DI_NORMAL);
+    int differing = 0;
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) differing += shown.At(x, y) != ::GetPixel(dc.dc, x, y);
+    }
+    EXPECT_EQ(differing, 0) << "the icon is not its " << side << "-pixel image";
+  }
+  ::DeleteObject(canvas);
+  ::DestroyIcon(image);
+
+  for (int id : {IDC_ABOUT_MAKER, IDC_ABOUT_PRODUCT, IDC_ABOUT_COPYRIGHT}) {
+    SCOPED_TRACE(id);
+    HWND text = about.GetDlgItem(id);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(text, WM_GETFONT, 0, 0));
+    LOGFONTW face{};
+    ::GetObjectW(font, sizeof face, &face);
+    EXPECT_EQ(face.lfHeight, -::MulDiv(9, dpi_, 72)) << "not the template's 9 points";
+    wchar_t words[64];
+    const int length = ::GetWindowTextW(text, words, static_cast<int>(std::size(words)));
+    HDC dc = ::GetDC(text);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, words, length, &extent);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(text, dc);
+    RECT r;
+    ::GetClientRect(text, &r);
+    EXPECT_LE(extent.cx, r.right) << "the text is cut";
+    EXPECT_LE(extent.cy, r.bottom) << "the text is cut";
+  }
+  about.DestroyWindow();
 }
 
 }  // namespace
