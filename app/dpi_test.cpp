@@ -176,7 +176,7 @@ void DpiTest::ExpectPlaces(HWND panel, int dpi) {
 
 TEST_F(DpiTest, RunsAtTheDpiTheScriptSet) {
   const char* wanted = std::getenv("FENNOW_DPI");
-  EXPECT_EQ(dpi_, wanted != nullptr ? std::atoi(wanted) : 96);
+  EXPECT_EQ(dpi_, wanted != nullptr ? std::strtol(wanted, nullptr, 10) : 96);
 }
 
 TEST_F(DpiTest, PanelAndEveryControlAreTheir96DpiRectanglesScaled) {
