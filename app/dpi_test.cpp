@@ -1,6 +1,6 @@
 // The panel at the display's DPI, in this test's own process: size, places, fonts, pictures drawn
-// for the scale, the tray icon's size, and a change of DPI while it runs. ctest runs it at 96 DPI;
-// app/dpi_test.sh runs it again in a Wine prefix of its own at 144 and 192 DPI.
+// for the scale, the tray icon's size, a change of DPI while it runs, and the about box. ctest
+// runs it at 96 DPI; app/dpi_test.sh runs it again in a Wine prefix of its own at 144 and 192 DPI.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/about_dlg.h"
 #include "app/power_saving_dlg.h"
 #include "app/program.h"
 #include "presentation/win32/picture.h"
@@ -250,10 +251,39 @@ void ExpectArtOnScreen(const Picture& screen, int dpi) {
   }
 }
 
+// Every pixel that the background's picture keys shows what lies behind the panel.
+void ExpectKeyedSurroundShowsTheBackdrop(const Picture& screen, const Picture& background) {
+  constexpr std::uint32_t kKey = 0xC9CACA;
+  constexpr std::uint32_t kBackdropPixel =
+      GetRValue(kBackdrop) << 16 | GetGValue(kBackdrop) << 8 | GetBValue(kBackdrop);
+  int keyed = 0;
+  int differing = 0;
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      if (background.At(x, y) != kKey) continue;
+      ++keyed;
+      differing += screen.At(x, y) != kBackdropPixel;
+    }
+  }
+  EXPECT_GT(keyed, 0);
+  EXPECT_EQ(differing, 0) << "keyed pixels that do not show the backdrop";
+}
+
+// Where a test moves the panel: the middle of the screen, clear of the window that Wine shows
+// the notification area in at the top left, which grows with the DPI.
+RECT MiddleOfTheScreen(int dpi) {
+  const int width = panel::Scaled(256, dpi);
+  const int height = panel::Scaled(431, dpi);
+  const int left = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  return RECT{left, top, left + width, top + height};
+}
+
 TEST_F(DpiTest, ScreenShowsThePicturesDrawnForTheScale) {
   const Picture screen = Screen();
   SaveScreenshot(screen, "panel-" + std::to_string(dpi_) + "dpi.bmp");
   ExpectArtOnScreen(screen, dpi_);
+  ExpectKeyedSurroundShowsTheBackdrop(screen, Art(IDB_BACKGROUND, dpi_));
   if (dpi_ == 96) {
     EXPECT_TRUE(screen == PanelAt96()) << "the panel at 96 DPI changed";
   }
@@ -266,7 +296,7 @@ TEST_F(DpiTest, AChangeOfDpiTakesTheSuggestedRectangleWithPicturesAndFontsOfTheN
   RECT start;
   panel_.GetWindowRect(&start);
   const int other = dpi_ == 192 ? 96 : 192;
-  RECT suggested{100, 50, 100 + panel::Scaled(256, other), 50 + panel::Scaled(431, other)};
+  RECT suggested = MiddleOfTheScreen(other);
   panel_.SendMessage(WM_DPICHANGED, MAKEWPARAM(other, other), reinterpret_cast<LPARAM>(&suggested));
   Pump(300);
   RECT r;
@@ -281,6 +311,7 @@ TEST_F(DpiTest, AChangeOfDpiTakesTheSuggestedRectangleWithPicturesAndFontsOfTheN
   SaveScreenshot(
       moved, "panel-" + std::to_string(dpi_) + "dpi-changed-to-" + std::to_string(other) + ".bmp");
   ExpectArtOnScreen(moved, other);
+  ExpectKeyedSurroundShowsTheBackdrop(moved, Art(IDB_BACKGROUND, other));
 
   // And back: every pixel as before the change.
   panel_.SendMessage(WM_DPICHANGED, MAKEWPARAM(dpi_, dpi_), reinterpret_cast<LPARAM>(&start));
@@ -290,7 +321,7 @@ TEST_F(DpiTest, AChangeOfDpiTakesTheSuggestedRectangleWithPicturesAndFontsOfTheN
 
 // A scale between two drawn sets takes the larger one scaled down, keyed surround kept.
 TEST_F(DpiTest, AScaleBetweenTwoSetsShowsTheLargerScaledDown) {
-  RECT suggested{100, 50, 100 + panel::Scaled(256, 120), 50 + panel::Scaled(431, 120)};
+  RECT suggested = MiddleOfTheScreen(120);
   panel_.SendMessage(WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
   Pump(300);
   ExpectPlaces(panel_, 120);
@@ -307,9 +338,79 @@ TEST_F(DpiTest, AScaleBetweenTwoSetsShowsTheLargerScaledDown) {
     }
   }
   EXPECT_EQ(differing, 0);
+  ExpectKeyedSurroundShowsTheBackdrop(screen, expected);
   EXPECT_EQ(::GetPixel(Dc(TheProgram().bitmaps[panel::kBackgroundSlot]).dc, 0, 0),
             RGB(201, 202, 202))
       << "the surround of the picture is keyed";
+}
+
+// The about box is laid out by the dialog manager in its font at the DPI; its icon is the image of
+// the program icon drawn for that size, not the 32-pixel one stretched.
+TEST_F(DpiTest, AboutBoxHasItsFontIconAndTextsAtTheScale) {
+  CAboutDlg about;
+  ASSERT_TRUE(about.Create(panel_));
+  about.ShowWindow(SW_SHOW);
+  Pump(300);
+  RECT box;
+  about.GetWindowRect(&box);
+  SaveScreenshot(ToPicture(test::ScreenGrab(box)), "about-" + std::to_string(dpi_) + "dpi.bmp");
+
+  HWND icon = nullptr;
+  for (HWND child = ::GetWindow(about, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if ((::GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) icon = child;
+  }
+  ASSERT_NE(icon, nullptr);
+  RECT place;
+  ::GetWindowRect(icon, &place);
+  const int side = panel::Scaled(32, dpi_);
+  ASSERT_EQ(place.right - place.left, side);
+  ASSERT_EQ(place.bottom - place.top, side);
+  const test::ScreenGrab shown(place);
+  const auto image =
+      static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME),
+                                      IMAGE_ICON, side, side, LR_DEFAULTCOLOR));
+  ASSERT_NE(image, nullptr);
+  HDC screen = ::GetDC(nullptr);
+  HBITMAP canvas = ::CreateCompatibleBitmap(screen, side, side);
+  ::ReleaseDC(nullptr, screen);
+  {
+    const Dc dc(canvas);
+    // The icon's round picture leaves its corner to the box's own ground.
+    const HBRUSH ground = ::CreateSolidBrush(shown.At(0, 0));
+    const RECT all{0, 0, side, side};
+    ::FillRect(dc.dc, &all, ground);
+    ::DeleteObject(ground);
+    ::DrawIconEx(dc.dc, 0, 0, image, side, side, 0, nullptr, DI_NORMAL);
+    int differing = 0;
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) differing += shown.At(x, y) != ::GetPixel(dc.dc, x, y);
+    }
+    EXPECT_EQ(differing, 0) << "the icon is not its " << side << "-pixel image";
+  }
+  ::DeleteObject(canvas);
+  ::DestroyIcon(image);
+
+  for (int id : {IDC_ABOUT_MAKER, IDC_ABOUT_PRODUCT, IDC_ABOUT_COPYRIGHT}) {
+    SCOPED_TRACE(id);
+    HWND text = about.GetDlgItem(id);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(text, WM_GETFONT, 0, 0));
+    LOGFONTW face{};
+    ::GetObjectW(font, sizeof face, &face);
+    EXPECT_EQ(face.lfHeight, -::MulDiv(9, dpi_, 72)) << "not the template's 9 points";
+    wchar_t words[64];
+    const int length = ::GetWindowTextW(text, words, static_cast<int>(std::size(words)));
+    HDC dc = ::GetDC(text);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, words, length, &extent);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(text, dc);
+    RECT r;
+    ::GetClientRect(text, &r);
+    EXPECT_LE(extent.cx, r.right) << "the text is cut";
+    EXPECT_LE(extent.cy, r.bottom) << "the text is cut";
+  }
+  about.DestroyWindow();
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
     make_help.py PAGE BITMAPS MODEL_TABLE PANEL_LAYOUT OUTPUT
 
 PAGE is the page's HTML source (UTF-8). Each picture it shows is named like "stage01.png" and is
-the panel's own bitmap BITMAPS/stage01.bmp, converted to PNG here; the transparency key around the
-panel, as PANEL_LAYOUT (res/panel_layout.h) gives it, becomes transparent. The comment <!-- supported models --> is replaced by a table of the list
+the panel's own picture of the 200 % set, BITMAPS/stage01@192.png, shown at the size of the 100 %
+set, BITMAPS/stage01.bmp, so that the page keeps its layout and is sharp on a high-DPI screen; the
+transparency key around the panel, as PANEL_LAYOUT (res/panel_layout.h) gives it, becomes
+transparent. The comment <!-- supported models --> is replaced by a table of the list
 labels and product identifications read from MODEL_TABLE, the model table's source. The archive is
 multipart/related: the page in UTF-8 first, then one part per picture, named by its Content-ID.
 """
@@ -46,25 +48,35 @@ def read_bmp(path):
     return rows
 
 
+def bmp_size(path):
+    width, height = struct.unpack_from("<ii", Path(path).read_bytes(), 18)
+    return width, abs(height)
+
+
 def transparency_key(layout):
     """The panel's transparency key (r, g, b) from res/panel_layout.h."""
     return tuple(int(v) for v in KEY_COLOUR.search(Path(layout).read_text()).groups())
 
 
-def png(rows, key):
-    """An RGBA PNG of the rows; pixels in the key colour get alpha 0."""
-    height, width = len(rows), len(rows[0])
-    raw = bytearray()
-    for row in rows:
-        raw.append(0)
-        for pixel in row:
-            raw += bytes(pixel) + (b"\x00" if pixel == key else b"\xff")
+def keyed_png(path, key):
+    """The 24-bit PNG at path with the key colour made transparent: a tRNS chunk naming it, so
+    that the pixels stay those that res/art/draw.py wrote."""
+    data = Path(path).read_bytes()
+    ihdr_end = 8 + 8 + 13 + 4
+    bits, colour_type = data[24], data[25]
+    if data[12:16] != b"IHDR" or bits != 8 or colour_type != 2 or b"tRNS" in data:
+        raise ValueError(f"{path}: not an 8-bit RGB PNG without transparency")
+    body = struct.pack(">3H", *key)
+    trns = struct.pack(">I", len(body)) + b"tRNS" + body + struct.pack(">I", zlib.crc32(b"tRNS" + body))
+    return data[:ihdr_end] + trns + data[ihdr_end:]
 
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+def sized(text, bitmaps):
+    """Gives each picture's tag the width and height of the 100 % set."""
+    def size(tag):
+        width, height = bmp_size(Path(bitmaps) / f"{PICTURE.search(tag.group(0)).group(1)}.bmp")
+        return tag.group(0)[:-1] + f' width="{width}" height="{height}">'
+    return re.sub(r'<img [^>]*src="[a-z0-9_]+\.png"[^>]*>', size, text)
 
 
 def model_table(source):
@@ -95,6 +107,7 @@ def main(page, bitmaps, models, layout, output):
     # The source's own notes are no part of the page.
     text = re.sub(r"<!--.*?-->\n?", "", text, flags=re.S)
     names = list(dict.fromkeys(PICTURE.findall(text)))
+    text = sized(text, bitmaps)
     text = PICTURE.sub(r'src="cid:\1.png"', text)
 
     archive = MIMEMultipart("related", type="text/html", boundary="=_fennow_help_part")
@@ -108,7 +121,7 @@ def main(page, bitmaps, models, layout, output):
     archive.attach(root)
     key = transparency_key(layout)
     for name in names:
-        picture = MIMEImage(png(read_bmp(Path(bitmaps) / f"{name}.bmp"), key), "png")
+        picture = MIMEImage(keyed_png(Path(bitmaps) / f"{name}@192.png", key), "png")
         del picture["MIME-Version"]
         picture["Content-ID"] = f"<{name}.png>"
         picture["Content-Location"] = f"{name}.png"

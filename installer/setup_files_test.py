@@ -59,6 +59,33 @@ def nsis_language_id(name):
     return lines[lines.index("# Language ID") + 1].strip()
 
 
+def rgb(path):
+    """(width, height, the pixels as RGB bytes, top row first) of a picture file."""
+    size = subprocess.run(["/usr/bin/convert", str(path), "-format", "%w %h", "info:"], capture_output=True,
+                          text=True, check=True).stdout
+    width, height = (int(v) for v in size.split())
+    pixels = subprocess.run(["/usr/bin/convert", str(path), "rgb:-"], capture_output=True, check=True).stdout
+    return width, height, pixels
+
+
+def find_picture(page, picture):
+    """The (x, y) where picture appears unchanged within page, both as rgb() gives them, or None."""
+    page_width, _, page_pixels = page
+    width, height, pixels = picture
+    stride = width * 3
+    middle = height // 2
+    start = 0
+    while (hit := page_pixels.find(pixels[middle * stride:(middle + 1) * stride], start)) >= 0:
+        start = hit + 1
+        x, y = hit // 3 % page_width, hit // 3 // page_width - middle
+        if hit % 3 or x + width > page_width or y < 0:
+            continue
+        rows = (((y + r) * page_width + x) * 3 for r in range(height))
+        if all(page_pixels[at:at + stride] == pixels[r * stride:(r + 1) * stride] for r, at in enumerate(rows)):
+            return x, y
+    return None
+
+
 class PackedFiles(unittest.TestCase):
     def test_installs_the_built_programs_language_file_and_help_page_as_they_are(self):
         built = {
@@ -135,13 +162,18 @@ class HelpPage(unittest.TestCase):
         self.assertNotIn("src=\"", re.sub(r'src="cid:[^"]+"', "", self.page), "a picture outside")
         self.assertEqual(shown, set(pictures))
         self.assertLessEqual({f"stage{n:02d}.png" for n in range(1, 11)} | {"background.png"}, shown)
+        tags = re.findall(r'<img [^>]*src="cid:([^"]+)"[^>]*>', self.page)
+        self.assertEqual(len(tags), self.page.count("<img "), "a picture without its source")
         for name, part in pictures.items():
             with self.subTest(picture=name):
                 self.assertEqual(part.get_content_type(), "image/png")
                 png = part.get_payload(decode=True)
                 self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
                 bmp = (ROOT / "res/bitmaps" / name.replace(".png", ".bmp")).read_bytes()
-                self.assertEqual(struct.unpack(">II", png[16:24]), struct.unpack("<ii", bmp[18:26]))
+                width, height = struct.unpack("<ii", bmp[18:26])
+                self.assertEqual(struct.unpack(">II", png[16:24]), (2 * width, 2 * height), "not the 2x art")
+                for tag in re.findall(rf'<img [^>]*src="cid:{re.escape(name)}"[^>]*>', self.page):
+                    self.assertIn(f'width="{width}" height="{height}"', tag, "not at its 1x size")
 
     def test_explains_the_figures_and_lists_every_supported_model(self):
         text = " ".join(re.sub(r"<[^>]+>", "", self.page).split())
@@ -236,6 +268,18 @@ class HelpPage(unittest.TestCase):
         counts = {colour: int(count) for count, colour in re.findall(r"(\d+):.*?#([0-9A-F]{6})", histogram)}
         self.assertGreater(counts.get("ABC837", 0), 50000)
         self.assertGreater(counts.get("5C8A1E", 0), 10000, "no page header")
+
+    def test_chromium_at_200_percent_shows_the_2x_art_pixel_for_pixel(self):
+        SCREENSHOTS.mkdir(parents=True, exist_ok=True)
+        shot = SCREENSHOTS / "help-page-200.png"
+        shot.unlink(missing_ok=True)
+        self.chromium("--force-device-scale-factor=2", "--window-size=1000,2600", f"--screenshot={shot}")
+        page = rgb(shot)
+        # These lie whole on the card or on the page, nothing drawn over them.
+        for name in ["logo", "minimize", "close"] + [f"stage{n:02d}" for n in range(1, 11)]:
+            with self.subTest(picture=name):
+                self.assertIsNotNone(find_picture(page, rgb(ROOT / f"res/bitmaps/{name}@192.png")),
+                                     "not shown pixel for pixel")
 
 
 class StartAtLogonTask(unittest.TestCase):
