@@ -132,7 +132,8 @@ Appended AppendRecords(const std::wstring& path, std::size_t unit, std::string_v
   if (::lseek(file.get(), static_cast<off_t>(whole), SEEK_SET) < 0 ||
       !WriteAll(file.get(), bytes)) {
     const int error = errno;  // of the write, before the cut
-    static_cast<void>(::ftruncate(file.get(), static_cast<off_t>(whole)));
+    // A cut that fails too leaves a torn record, which the next append cuts first.
+    if (::ftruncate(file.get(), static_cast<off_t>(whole)) != 0) return {OutcomeOf(error), 0};
     return {OutcomeOf(error), whole};
   }
   return {WriteOutcome::kWritten, whole + bytes.size()};
