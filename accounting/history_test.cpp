@@ -6,25 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "testing/history_days.h"
+
 namespace fennow {
 namespace {
 
-constexpr std::int64_t kHour = 3600;
-// 2026-03-28 00:00 UTC
-constexpr std::int64_t kMarch28 = 1'774'656'000;
+using test::ByDay;
+using test::kHour;
+using test::kMarch28;
 
 JournalRecord At(JournalTime time, std::int64_t wh = 1) {
   return {time, {88, "E:", 0, 60, wh, wh}};
-}
-
-// Wh hundredths by ISO date.
-std::map<std::string, std::int64_t> ByDay(const std::vector<JournalRecord>& records,
-                                          std::int64_t now) {
-  std::map<std::string, std::int64_t> days;
-  for (const PeriodSum& sum : SumsByPeriod(records, Period::kDay, now)) {
-    days[IsoDate(sum.period)] += sum.whHundredths;
-  }
-  return days;
 }
 
 // The clock set back an hour at 00:30, and a clock a year ahead set right again: no amount goes

@@ -87,6 +87,17 @@ HWND MessageBoxOf(const Process& process, const std::wstring& caption) {
   return nullptr;
 }
 
+// Fennow.exe on a machine without the maker's drives: its panel, once the no-drive message that
+// comes after the first cycle is answered; null when either does not come.
+HWND PanelPastTheNoDriveMessage(const Process& fennow) {
+  HWND box = nullptr;
+  if (!Eventually([&] { return (box = MessageBoxOf(fennow, L"Fennow")) != nullptr; })) return {};
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  HWND panel = nullptr;
+  Eventually([&] { return (panel = PanelOf(fennow.id(), L"Fennow")) != nullptr; });
+  return panel;
+}
+
 std::vector<std::wstring> Figures(HWND panel) {
   std::vector<std::wstring> texts;
   for (int id : {IDC_POWER_SAVING, IDC_REDUCE_CO2, IDC_ACC_POWER_SAVING, IDC_ACC_REDUCE_CO2}) {
@@ -354,11 +365,8 @@ TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
 // one refresh cycle, which rewrites the accumulation file even without a drive.
 TEST_F(ProgramTest, FennowRunsACycleWhenTheSystemTellsOfAVolumeComingOrGoing) {
   Process fennow(product_);
-  HWND box = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(fennow, L"Fennow")) != nullptr; }));
-  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-  HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow.id(), L"Fennow")) != nullptr; }));
+  const HWND panel = PanelPastTheNoDriveMessage(fennow);
+  ASSERT_NE(panel, nullptr) << fennow.State();
   const std::wstring file = install_.Directory() + L"Fennow.ini";
   ASSERT_TRUE(
       Eventually([&] { return ::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; }));
@@ -561,11 +569,8 @@ TEST_F(ProgramTest, FennowEndedByTheSetupWhileSavesFailSavesOnceMore) {
   ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
   Process fennow(product_);
   // The no-drive message comes after the first cycle, whose save failed.
-  HWND box = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(fennow, L"Fennow")) != nullptr; }));
-  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-  HWND panel = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow.id(), L"Fennow")) != nullptr; }));
+  const HWND panel = PanelPastTheNoDriveMessage(fennow);
+  ASSERT_NE(panel, nullptr) << fennow.State();
   EXPECT_EQ(install_.Read(L"Fennow.ini"), stored);
 
   ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL));

@@ -7,27 +7,18 @@
 #include <vector>
 
 #include "accounting/history.h"
+#include "testing/history_days.h"
 
 namespace fennow {
 namespace {
 
-constexpr std::int64_t kHour = 3600;
-// 2026-03-28 00:00 UTC
-constexpr std::int64_t kMarch28 = 1'774'656'000;
+using test::ByDay;
+using test::kHour;
+using test::kMarch28;
 // 2026-10-24 00:00 UTC
 constexpr std::int64_t kOctober24 = 1'792'800'000;
 
 JournalRecord At(JournalTime time) { return {time, {88, "E:", 0, 60, 1, 1}}; }
-
-// Wh hundredths by ISO date, a record of one hundredth each hour.
-std::map<std::string, std::int64_t> ByDay(const std::vector<JournalRecord>& records,
-                                          std::int64_t now) {
-  std::map<std::string, std::int64_t> days;
-  for (const PeriodSum& sum : SumsByPeriod(records, Period::kDay, now)) {
-    days[IsoDate(sum.period)] += sum.whHundredths;
-  }
-  return days;
-}
 
 // The system's zone for one test.
 class InZone {
