@@ -65,6 +65,7 @@ CycleResult RunRefreshCycle(const CycleSteps& steps, SavingsLedger& ledger, Curr
     steps.journal->Keep(filed);
     if (result.saved.outcome == WriteOutcome::kWritten) result.journaled = steps.journal->Write();
   }
+  if (steps.exporter != nullptr) result.exported = steps.exporter->Export(result, ledger);
   steps.drives.CloseDriveHandles(current);
   return result;
 }

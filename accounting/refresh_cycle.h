@@ -91,6 +91,15 @@ class Journal {
 // Which drives a cycle reads: the panel the current one, a program without a panel every kept one.
 enum class CycleReads { kCurrentDrive, kEveryKeptDrive };
 
+struct CycleResult;
+
+// What a cycle hands on once its save and its journal are done, such as an exporter's metrics.
+class CycleExport {
+ public:
+  virtual ~CycleExport() = default;
+  virtual WriteOutcome Export(const CycleResult& cycle, const SavingsLedger& ledger) = 0;
+};
+
 struct CycleSteps {
   DriveSelection& drives;
   CounterReader& counter;
@@ -98,6 +107,7 @@ struct CycleSteps {
   Display& display;
   CycleReads reads = CycleReads::kCurrentDrive;
   Journal* journal = nullptr;  // none for a cycle that only looks, such as fennowctl status
+  CycleExport* exporter = nullptr;
 };
 
 // One counter read of a cycle; a reading with status 0 was filed under its model code.
@@ -111,6 +121,7 @@ struct CycleResult {
   std::vector<CounterReading> readings;  // in slot order
   StoreSave saved;
   WriteOutcome journaled = WriteOutcome::kWritten;  // not tried while the save fails
+  WriteOutcome exported = WriteOutcome::kWritten;
 
   // How the cycle's writes ended, for the one warning: the save's failure first, then the
   // journal's.
@@ -123,8 +134,8 @@ struct CycleResult {
 // reader takes back.
 std::int64_t StoredHundredths(double figure);
 
-// Runs one whole cycle: scan, select, load, read and file, show, save, journal, close. Every
-// failure inside is absorbed; the readings and how the save ended are told in the result.
+// Runs one whole cycle: scan, select, load, read and file, show, save, journal, export, close.
+// Every failure inside is absorbed; the readings and how the save ended are told in the result.
 CycleResult RunRefreshCycle(const CycleSteps& steps, SavingsLedger& ledger, CurrentDrive& current);
 
 }  // namespace fennow

@@ -235,6 +235,31 @@ TEST_F(RefreshCycleTest, TellsHowTheSaveEnded) {
   }
 }
 
+// The exporter sees the cycle once its save is done, with the save's outcome and the readings, and
+// before the handles are closed; how it ended is told in the result.
+TEST_F(RefreshCycleTest, ExportsAfterTheSaveAndBeforeTheClose) {
+  struct Exporter final : CycleExport {
+    Recorder& rec;
+    explicit Exporter(Recorder& r) : rec(r) {}
+    WriteOutcome Export(const CycleResult& cycle, const SavingsLedger& ledger) override {
+      rec.calls.push_back("export");
+      EXPECT_EQ(cycle.saved.outcome, WriteOutcome::kDiskFull);
+      EXPECT_EQ(cycle.readings.size(), 1u);
+      EXPECT_EQ(ledger[1].lastCounter, 5000);
+      return WriteOutcome::kAccessDenied;
+    }
+  } exporter(rec);
+  rec.scanResult = 0x10;
+  rec.selectedCode = 1;
+  rec.counterValue = 5000;
+  rec.saveOutcome = WriteOutcome::kDiskFull;
+  const CycleResult result = RunRefreshCycle(
+      {rec, rec, rec, rec, CycleReads::kCurrentDrive, nullptr, &exporter}, ledger, current);
+  EXPECT_EQ(rec.calls,
+            (Calls{"scan", "select", "load", "read", "display", "save", "export", "close"}));
+  EXPECT_EQ(result.exported, WriteOutcome::kAccessDenied);
+}
+
 void SetWritable(const std::filesystem::path& file, bool writable) {
   std::filesystem::permissions(
       file, std::filesystem::perms::owner_write,

@@ -11,7 +11,6 @@
 #include "app/program.h"
 #include "app/tray_menu.h"
 #include "common/win32/install.h"
-#include "discovery/fleet_metrics.h"
 #include "presentation/display_rules.h"
 #include "presentation/win32/localization.h"
 #include "res/panel_layout.h"
@@ -108,6 +107,9 @@ BOOL CPowerSavingDlg::OnInitDialog() {
   }
 
   program.ConnectDrives(installDirectory_, hwnd_);
+  if (!textfileDirectory_.empty()) {
+    metrics_ = std::make_unique<MetricsFile>(textfileDirectory_, program.drives->slots());
+  }
   drivesConnected_ = true;
   RunRefreshCycle();
   if (program.current.modelCode != 0) {
@@ -322,20 +324,9 @@ void CPowerSavingDlg::RunRefreshCycle() {
   Program& program = TheProgram();
   const CycleResult result =
       ::fennow::RunRefreshCycle({*program.drives, *program.counter, *program.store, *this,
-                                 CycleReads::kCurrentDrive, program.journal.get()},
+                                 CycleReads::kCurrentDrive, program.journal.get(), metrics_.get()},
                                 program.ledger, program.current);
   ShowSaveOutcome(result);
-  if (!textfileDirectory_.empty()) WriteMetrics(result);
-}
-
-// A file the exporter cannot take now is replaced by the next cycle's; the totals are safe in
-// Fennow.ini either way, so nobody is told.
-void CPowerSavingDlg::WriteMetrics(const CycleResult& cycle) {
-  const Program& program = TheProgram();
-  const auto ended = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-  WriteMetricsFile(textfileDirectory_,
-                   MetricsText(program.drives->slots(), cycle, program.ledger, ended.count()));
 }
 
 // The user hears of failing saves (of the totals or of the journal) once, when they begin; the

@@ -2,11 +2,13 @@
 // The panel: a borderless, colour-keyed dialog with the drive list, the four figures and the
 // growth picture, which owns the tray icon and the 30-minute refresh.
 
+#include <memory>
 #include <string>
 
 #include "accounting/refresh_cycle.h"
 #include "app/drive_list_combo.h"
 #include "app/tray_icon.h"
+#include "discovery/fleet_metrics.h"
 #include "presentation/localization.h"
 #include "presentation/win32/backdrop.h"
 #include "presentation/win32/button_st.h"
@@ -62,7 +64,6 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   bool SetGrowthPicture(const AccumulationRecord& record);
   void ShowAboutBox();
   void ShowSaveOutcome(const CycleResult& cycle);
-  void WriteMetrics(const CycleResult& cycle);
   bool MayExit();
 
   // Controls, in the order of binding.
@@ -82,6 +83,8 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   TrayIcon trayIcon_;
   std::wstring installDirectory_;
   std::wstring textfileDirectory_;  // none: no metrics file
+  // Replaced by every cycle once the drives are connected, while textfileDirectory_ names a folder.
+  std::unique_ptr<MetricsFile> metrics_;
   LanguageTexts texts_;
   bool saveFailing_ = false;  // since the last save that landed
   bool askingToExit_ = false;

@@ -90,10 +90,10 @@ class EveryDriveCycle {
         journal_(journal) {
     ledger_.SetFirstReadingFlags(true);  // the first reading of each code only sets its baseline
   }
-  CycleResult Run() {
+  CycleResult Run(CycleExport* exporter = nullptr) {
     return RunRefreshCycle(
-        {scanner_, counter_, store_, display_, CycleReads::kEveryKeptDrive, journal_}, ledger_,
-        current_);
+        {scanner_, counter_, store_, display_, CycleReads::kEveryKeptDrive, journal_, exporter},
+        ledger_, current_);
   }
   SavingsLedger& ledger() { return ledger_; }
   const SlotTable& slots() const { return scanner_.slots(); }
@@ -391,12 +391,6 @@ std::string StatusText(const std::vector<DriveState>& drives, const SavingsLedge
   return text;
 }
 
-std::int64_t SecondsSince1970() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 int Fail(std::string& err, int code, const std::string& message) {
   err += "fennowctl: " + message + "\n";
   return code;
@@ -480,6 +474,8 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
   AccumulationFile store = AccumulationFile::AtPath(storePath);
   JournalFile journal(JournalPathBeside(storePath));
   EveryDriveCycle cycle(drives.bus(), store, &journal);
+  std::optional<MetricsFile> metrics;
+  if (options.textfile) metrics.emplace(*options.textfile, cycle.slots());
   WriteOutcome lastSave = WriteOutcome::kWritten;
   WriteOutcome lastMetrics = WriteOutcome::kWritten;
   for (bool first = true;; first = false) {
@@ -488,7 +484,7 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
     if (const std::string panel = system.PanelRunning(); !panel.empty()) {
       return Fail(err, kCtlCannotRun, panel);
     }
-    const CycleResult result = cycle.Run();
+    const CycleResult result = cycle.Run(metrics ? &*metrics : nullptr);
     const StoreSave& saved = result.saved;
     if (!saved.keptAside.empty()) {
       system.Report("fennowctl: " + Utf8(storePath) + " held no totals; it was kept as " +
@@ -508,16 +504,11 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
       }
     }
     lastSave = result.Outcome();
-    if (options.textfile) {
-      const WriteOutcome metrics =
-          WriteMetricsFile(*options.textfile,
-                           MetricsText(cycle.slots(), result, cycle.ledger(), SecondsSince1970()));
-      if (metrics != WriteOutcome::kWritten && lastMetrics == WriteOutcome::kWritten) {
-        system.Report("fennowctl: the metrics cannot be written to the folder " +
-                      Utf8(*options.textfile) + "; each cycle tries again");
-      }
-      lastMetrics = metrics;
+    if (result.exported != WriteOutcome::kWritten && lastMetrics == WriteOutcome::kWritten) {
+      system.Report("fennowctl: the metrics cannot be written to the folder " +
+                    Utf8(*options.textfile) + "; each cycle tries again");
     }
+    lastMetrics = result.exported;
     system.Print(CycleTally(result).Line(system.LocalTime()));
 
     const bool kept = !result.readings.empty();

@@ -1,5 +1,6 @@
 #include "discovery/fleet_metrics.h"
 
+#include <chrono>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -132,6 +133,16 @@ WriteOutcome WriteMetricsFile(const std::wstring& folder, std::string_view text)
   const wchar_t separator = folder.find(L'\\') != std::wstring::npos ? L'\\' : L'/';
   if (!path.empty() && path.back() != L'/' && path.back() != L'\\') path += separator;
   return ReplaceWholeFile(path + std::wstring(kMetricsFileName), text);
+}
+
+std::int64_t SecondsSince1970() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+WriteOutcome MetricsFile::Export(const CycleResult& cycle, const SavingsLedger& ledger) {
+  return WriteMetricsFile(folder_, MetricsText(slots_, cycle, ledger, SecondsSince1970()));
 }
 
 }  // namespace fennow

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "accounting/refresh_cycle.h"
 #include "accounting/savings.h"
@@ -24,7 +25,23 @@ inline constexpr std::wstring_view kMetricsFileName = L"fennow.prom";
 std::string MetricsText(const SlotTable& slots, const CycleResult& cycle,
                         const SavingsLedger& ledger, std::int64_t endedSeconds);
 
+// The time now, as the metrics give it.
+std::int64_t SecondsSince1970();
+
 // Replaces kMetricsFileName in folder (with or without a final separator) by text.
 WriteOutcome WriteMetricsFile(const std::wstring& folder, std::string_view text);
+
+// The metrics file in a textfile collector's folder, replaced by every cycle that runs it, with the
+// drives of the scan whose slots it is given.
+class MetricsFile final : public CycleExport {
+ public:
+  MetricsFile(std::wstring folder, const SlotTable& slots)
+      : folder_(std::move(folder)), slots_(slots) {}
+  WriteOutcome Export(const CycleResult& cycle, const SavingsLedger& ledger) override;
+
+ private:
+  std::wstring folder_;
+  const SlotTable& slots_;
+};
 
 }  // namespace fennow

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(directory == base || directory == base + L'\\');
 
   const fennow::LanguageTexts texts =
-      fennow::LoadLanguageTexts(file, {directory, info.languageIdentifier});
+      fennow::LoadLanguageTexts(file, {directory, info.languageIdentifier, {}});
   const fennow::LanguageTexts defaults;
   FUZZ_CHECK(file.path == directory + L"language.ini");
   FUZZ_CHECK(file.reads == (file.opens ? kTexts : 0));
