@@ -538,6 +538,26 @@ std::string Hundredths(std::int64_t hundredths) {
          (cents.size() == 1 ? "0" : "") + cents;
 }
 
+// One day and model of the history, in the form the options ask for.
+std::string HistoryRow(const PeriodSum& day, const Options& options) {
+  const std::string label = Utf8(ModelLabel(day.modelCode));
+  const std::string date = IsoDate(day.period);
+  const std::string code = std::to_string(day.modelCode);
+  const std::string minutes = std::to_string(day.minutes);
+  const std::string wh = Hundredths(day.whHundredths);
+  const std::string co2 = Hundredths(day.co2Hundredths);
+  if (options.json) {
+    return "{\"date\": \"" + date + "\", \"modelCode\": " + code +
+           ", \"label\": " + JsonString(label) + ", \"minutes\": " + minutes +
+           ", \"powerSavingWh\": " + wh + ", \"reduceCo2g\": " + co2 + "}";
+  }
+  if (options.csv) {
+    return date + "," + code + "," + label + "," + minutes + "," + wh + "," + co2 + "\r\n";
+  }
+  return date + "  model " + code + " (" + label + ")  " + minutes + " min, " + wh + " Wh, " + co2 +
+         " g CO2\n";
+}
+
 int History(const Options& options, CtlSystem& system, std::string& out, std::string& err) {
   const std::wstring store = options.store.value_or(system.DefaultStore());
   const std::wstring path = JournalPathBeside(store);
@@ -552,24 +572,7 @@ int History(const Options& options, CtlSystem& system, std::string& out, std::st
   const std::int32_t first = LocalDay(now) - options.days + 1;
   std::vector<std::string> rows;
   for (const PeriodSum& day : SumsByPeriod(journal.records, Period::kDay, now.utcSeconds)) {
-    if (day.period < first) continue;
-    const std::string label = Utf8(ModelLabel(day.modelCode));
-    const std::string date = IsoDate(day.period);
-    const std::string code = std::to_string(day.modelCode);
-    const std::string minutes = std::to_string(day.minutes);
-    const std::string wh = Hundredths(day.whHundredths);
-    const std::string co2 = Hundredths(day.co2Hundredths);
-    if (options.json) {
-      rows.push_back("{\"date\": \"" + date + "\", \"modelCode\": " + code +
-                     ", \"label\": " + JsonString(label) + ", \"minutes\": " + minutes +
-                     ", \"powerSavingWh\": " + wh + ", \"reduceCo2g\": " + co2 + "}");
-    } else if (options.csv) {
-      rows.push_back(date + "," + code + "," + label + "," + minutes + "," + wh + "," + co2 +
-                     "\r\n");
-    } else {
-      rows.push_back(date + "  model " + code + " (" + label + ")  " + minutes + " min, " + wh +
-                     " Wh, " + co2 + " g CO2\n");
-    }
+    if (day.period >= first) rows.push_back(HistoryRow(day, options));
   }
   if (options.json) {
     out += "{\n  \"days\": " + JsonArray(rows) + "\n}\n";
