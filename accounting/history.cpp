@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <utility>
 
@@ -36,13 +36,15 @@ std::string IsoDate(std::int32_t day) {
 
 std::vector<PeriodSum> SumsByPeriod(const std::vector<JournalRecord>& records, Period period,
                                     std::int64_t nowUtcSeconds) {
-  std::map<std::pair<std::int32_t, std::int32_t>, PeriodSum> sums;
+  // Keyed by period and model code (1 to 999), hashed: a journal holds hundreds of thousands of
+  // records but only a few thousand sums.
+  std::unordered_map<std::int64_t, PeriodSum> sums;
   std::int64_t latest = nowUtcSeconds;  // no record counts after the ones written after it
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     latest = std::min(latest, it->time.utcSeconds);
     const std::int32_t day = LocalDay({latest, it->time.offsetMinutes});
     const std::int32_t key = period == Period::kDay ? day : MonthOfDay(day);
-    PeriodSum& sum = sums[{key, it->reading.modelCode}];
+    PeriodSum& sum = sums[std::int64_t{key} * 65536 + it->reading.modelCode];
     sum.period = key;
     sum.modelCode = it->reading.modelCode;
     sum.minutes += it->reading.minutes;
@@ -51,7 +53,10 @@ std::vector<PeriodSum> SumsByPeriod(const std::vector<JournalRecord>& records, P
   }
   std::vector<PeriodSum> list;
   list.reserve(sums.size());
-  for (auto& [key, sum] : sums) list.push_back(sum);
+  for (const auto& [key, sum] : sums) list.push_back(sum);
+  std::sort(list.begin(), list.end(), [](const PeriodSum& a, const PeriodSum& b) {
+    return std::pair(a.period, a.modelCode) < std::pair(b.period, b.modelCode);
+  });
   return list;
 }
 

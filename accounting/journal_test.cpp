@@ -58,6 +58,8 @@ TEST(JournalFormat, EveryFieldComesBackAndTheLayoutIsTheDocumentedOne) {
   ASSERT_EQ(bytes.size(), kJournalRecordSize);
   EXPECT_EQ(bytes.substr(0, 4), "FNJ1");
   EXPECT_EQ(bytes.substr(16, 14), "/dev/sg1234567");  // cut to its field
+  // The checksum is zip's CRC-32 of the first 44 bytes, as zlib.crc32 gives it for this record.
+  EXPECT_EQ(bytes.substr(44), std::string("\x94\xad\xba\x78", 4));
   const std::vector<JournalRecord> back = DecodeJournal(bytes);
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].time.utcSeconds, -1);

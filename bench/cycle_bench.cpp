@@ -1,7 +1,8 @@
 // One refresh cycle end to end on the simulated bus, as the program runs it every 30 minutes: the
 // scan of 23 of the maker's drives on D: to Z: (16 kept), the selection, the load of the
-// accumulation file, the counter read, the save and the closing of the handles. Prints figures
-// per cycle and per step; the target is a cycle under 5 ms on a native build. Not a test.
+// accumulation file, the counter read, the save, the journal's append (to ten years of four
+// drives' records) and the closing of the handles. Prints figures per cycle and per step; the
+// targets are a cycle under 5 ms on a native build and an append under 1 % of a cycle. Not a test.
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "accounting/accumulation_file.h"
+#include "accounting/journal.h"
+#include "testing/long_journal.h"
 #include "testing/simulated_drives.h"
 #include "testing/test_folder.h"
 #include "testing/twenty_three_drives.h"
@@ -22,10 +25,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWarmUp = 20;
 constexpr int kCycles = 1000;
 constexpr double kTargetMilliseconds = 5.0;
+constexpr double kJournalShareTarget = 0.01;
 
 // Time spent in each step, one entry per cycle.
 struct Steps {
-  std::vector<double> scan, select, load, read, save, close;
+  std::vector<double> scan, select, load, read, save, journal, close;
 };
 
 double Milliseconds(Clock::duration d) {
@@ -91,6 +95,28 @@ class TimedStore final : public AccumulationStore {
   Steps& steps_;
 };
 
+class TimedJournal final : public Journal {
+ public:
+  TimedJournal(Journal& inner, Steps& steps) : inner_(inner), steps_(steps) {}
+  void Keep(const std::vector<FiledReading>& readings) override {
+    const Clock::time_point start = Clock::now();
+    inner_.Keep(readings);
+    keep_ = Clock::now() - start;
+  }
+  // The append is the Keep and the Write of one cycle together.
+  WriteOutcome Write() override {
+    const Clock::time_point start = Clock::now();
+    const WriteOutcome outcome = inner_.Write();
+    steps_.journal.push_back(Milliseconds(keep_ + (Clock::now() - start)));
+    return outcome;
+  }
+
+ private:
+  Journal& inner_;
+  Steps& steps_;
+  Clock::duration keep_{};
+};
+
 struct Summary {
   double mean, median, p99, max;
 };
@@ -118,6 +144,10 @@ int Run() {
   TimedDrives timedDrives(scanner, steps);
   TimedCounter timedCounter(counter, steps);
   TimedStore timedStore(file, steps);
+  const std::int64_t now = SystemJournalTime().utcSeconds;
+  folder.Write("Fennow.journal", test::LongJournal(now));
+  JournalFile journal(JournalPathBeside(file.Path()));
+  TimedJournal timedJournal(journal, steps);
 
   std::vector<double> cycles;
   for (int i = 0; i < kWarmUp + kCycles; ++i) {
@@ -125,7 +155,9 @@ int Run() {
     // The last kept drive, so the read goes through the whole slot table.
     if (!list.entries.empty()) list.selected = static_cast<int>(list.entries.size()) - 1;
     const Clock::time_point start = Clock::now();
-    RunRefreshCycle({timedDrives, timedCounter, timedStore, display}, ledger, current);
+    RunRefreshCycle({timedDrives, timedCounter, timedStore, display, CycleReads::kCurrentDrive,
+                     &timedJournal},
+                    ledger, current);
     if (i >= kWarmUp) cycles.push_back(Milliseconds(Clock::now() - start));
   }
   const bool balanced =
@@ -142,6 +174,7 @@ int Run() {
   Row("load", steps.load);
   Row("read", steps.read);
   Row("save", steps.save);
+  Row("journal", steps.journal);
   Row("close", steps.close);
 #ifdef _WIN32
   std::printf("  target: a cycle under %.0f ms on a native build; this is the Windows build\n",
@@ -151,6 +184,11 @@ int Run() {
   std::printf("  target: a cycle under %.0f ms natively; median %.3f ms: %s\n", kTargetMilliseconds,
               median, median < kTargetMilliseconds ? "met" : "NOT met");
 #endif
+  const double share = Summarize(steps.journal).median / Summarize(cycles).median;
+  std::printf("  journal: the append's median is %.2f %% of the cycle's, to a journal of %zu records;"
+              " target under %.0f %%: %s\n",
+              100 * share, ReadJournal(journal.Path()).records.size(), 100 * kJournalShareTarget,
+              share < kJournalShareTarget ? "met" : "NOT met");
   std::printf("  handles: %d opened, %d closed, %zu open at the end, %d closed twice or unknown\n",
               bus.opens(), bus.closes(), bus.openHandles(), bus.strayCloses());
   return balanced && list.entries.size() == 16 ? 0 : 1;

@@ -91,6 +91,8 @@ FileContents ReadWholeFile(const std::wstring& path) {
   if (::fstat(file.get(), &st) != 0) return {ReadOutcome::kUnreadable, {}};
   if (!S_ISREG(st.st_mode)) return {ReadOutcome::kNotAFile, {}};
   FileContents contents{ReadOutcome::kRead, {}};
+  // A journal runs to tens of megabytes: one allocation, not a doubling per chunk.
+  contents.bytes.reserve(static_cast<std::size_t>(st.st_size));
   char chunk[65536];
   for (;;) {
     const ssize_t n = ::read(file.get(), chunk, sizeof chunk);

@@ -106,6 +106,9 @@ FileContents ReadWholeFile(const std::wstring& path) {
   }
   if (GetFileType(file.get()) != FILE_TYPE_DISK) return {ReadOutcome::kNotAFile, {}};
   FileContents contents{ReadOutcome::kRead, {}};
+  // A journal runs to tens of megabytes: one allocation, not a doubling per chunk.
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file.get(), &size)) contents.bytes.reserve(static_cast<std::size_t>(size.QuadPart));
   char chunk[65536];
   for (;;) {
     DWORD n = 0;
