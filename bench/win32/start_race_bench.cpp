@@ -62,12 +62,6 @@ unsigned long UnixProcessOf(const std::wstring& program) {
   return unixProcess;
 }
 
-// Runs a program of the Unix side, given by its Unix path. Wine starts it without a process
-// handle, so that nothing waits for it, nor ends it.
-void RunUnix(const std::wstring& program, const std::vector<std::wstring>& arguments) {
-  const test::ChildProcess started(program, arguments);
-}
-
 // A visible window of the process: its panel, or a message box (a dialog that is not the panel).
 HWND ShownWindow(const test::ChildProcess& copy, const std::wstring& name) {
   for (HWND window : test::TopLevelWindows(copy.id())) {
@@ -122,7 +116,9 @@ enum class End { kEarly, kShown, kClose };
 // By a SIGKILL of the copy's Unix process where one is given, else by TerminateProcess.
 void Kill(const test::ChildProcess& copy, unsigned long unixProcess) {
   if (unixProcess != 0) {
-    RunUnix(L"/bin/kill", {L"-KILL", std::to_wstring(unixProcess)});
+    // Wine starts a program given by its Unix path without a process handle: nothing waits for
+    // the kill, nor ends it.
+    const test::ChildProcess sender(L"/bin/kill", {L"-KILL", std::to_wstring(unixProcess)});
   } else {
     ::TerminateProcess(copy.handle(), 1);
   }
