@@ -16,11 +16,13 @@
 
 #include "common/utf8.h"
 #include "res/resource.h"
+#include "testing/win32/child_process.h"
 #include "testing/win32/desktop.h"
 
 namespace fennow {
 namespace {
 
+using test::ChildProcess;
 using test::Eventually;
 using test::InstallDirectory;
 using test::InstallValue;
@@ -30,54 +32,14 @@ using test::TopLevelWindows;
 
 constexpr DWORD kPatience = 8000;  // milliseconds a program gets to end
 
-class Process {
- public:
-  // In the current folder of this test unless given one.
-  explicit Process(const std::wstring& program, const std::wstring& currentFolder = {}) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    std::wstring commandLine = L"\"" + program + L"\"";
-    started_ = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                nullptr, currentFolder.empty() ? nullptr : currentFolder.c_str(),
-                                &startup, &info_) != FALSE;
-    if (started_) {
-      ::CloseHandle(info_.hThread);
-    } else {
-      error_ = ::GetLastError();
-    }
-  }
-  ~Process() {
-    if (!started_) return;
-    if (Running()) {
-      ::TerminateProcess(info_.hProcess, 1);
-      ::WaitForSingleObject(info_.hProcess, 5000);
-    }
-    ::CloseHandle(info_.hProcess);
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
+// For a failure's message: whether it runs, or how it ended.
+std::string State(const ChildProcess& process) {
+  if (!process.started()) return "not started, error " + std::to_string(process.error());
+  const std::optional<DWORD> code = process.ExitCode();
+  return code ? "ended with exit code " + std::to_string(*code) : "still running";
+}
 
-  bool started() const { return started_; }
-  DWORD id() const { return info_.dwProcessId; }
-  bool Running() const { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
-  bool Ended(DWORD milliseconds) const {
-    return ::WaitForSingleObject(info_.hProcess, milliseconds) == WAIT_OBJECT_0;
-  }
-  // For a failure's message: whether it runs, or how it ended.
-  std::string State() const {
-    if (!started_) return "not started, error " + std::to_string(error_);
-    DWORD code = 0;
-    ::GetExitCodeProcess(info_.hProcess, &code);
-    return code == STILL_ACTIVE ? "still running" : "ended with exit code " + std::to_string(code);
-  }
-
- private:
-  bool started_ = false;
-  DWORD error_ = 0;  // of a start that failed
-  PROCESS_INFORMATION info_{};
-};
-
-HWND MessageBoxOf(const Process& process, const std::wstring& caption) {
+HWND MessageBoxOf(const ChildProcess& process, const std::wstring& caption) {
   for (HWND window : TopLevelWindows(process.id())) {
     if (test::ClassName(window) == L"#32770" && ::IsWindowVisible(window) &&
         TextOf(window) == caption) {
@@ -89,7 +51,7 @@ HWND MessageBoxOf(const Process& process, const std::wstring& caption) {
 
 // Fennow.exe on a machine without the maker's drives: its panel, once the no-drive message that
 // comes after the first cycle is answered; null when either does not come.
-HWND PanelPastTheNoDriveMessage(const Process& fennow) {
+HWND PanelPastTheNoDriveMessage(const ChildProcess& fennow) {
   HWND box = nullptr;
   if (!Eventually([&] { return (box = MessageBoxOf(fennow, L"Fennow")) != nullptr; })) return {};
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -158,28 +120,28 @@ TEST(ProgramTexts, TheMessagesPeersLookForKeepTheirSpelling) {
 }
 
 TEST_F(ProgramTest, ASecondStartRestoresAndRaisesTheHiddenFirstCopyAndEnds) {
-  Process first(simulated_);
+  ChildProcess first(simulated_);
   ASSERT_TRUE(first.started());
   HWND panel = nullptr;
   ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(first.id(), L"FennowSim")) != nullptr; }))
-      << first.State();
+      << State(first);
   ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
   Click(panel, IDC_MINIMIZE_BUTTON);
   ASSERT_TRUE(Eventually([&] { return !::IsWindowVisible(panel) && ::IsIconic(panel); }));
 
-  Process second(simulated_);
+  ChildProcess second(simulated_);
   ASSERT_TRUE(second.started());
-  EXPECT_TRUE(second.Ended(kPatience)) << second.State();
+  EXPECT_TRUE(second.Ended(kPatience)) << State(second);
   EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) && !::IsIconic(panel); }));
   EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == panel; }));
   EXPECT_TRUE(first.Running());
 }
 
 TEST_F(ProgramTest, ASecondStartBringsTheFirstCopysOpenAboutBoxToTheFront) {
-  Process first(simulated_);
+  ChildProcess first(simulated_);
   HWND panel = nullptr;
   ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(first.id(), L"FennowSim")) != nullptr; }))
-      << first.State();
+      << State(first);
   ::PostMessageW(panel, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
   HWND about = nullptr;
   ASSERT_TRUE(Eventually([&] {
@@ -192,9 +154,9 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstCopysOpenAboutBoxToTheFront) {
   ::SetForegroundWindow(other);
   ASSERT_TRUE(Eventually([&] { return ::GetForegroundWindow() == other; }));
 
-  Process second(simulated_);
+  ChildProcess second(simulated_);
   ASSERT_TRUE(second.started());
-  EXPECT_TRUE(second.Ended(kPatience)) << second.State();
+  EXPECT_TRUE(second.Ended(kPatience)) << State(second);
   EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == about; }));
   ::DestroyWindow(other);
 }
@@ -202,15 +164,15 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstCopysOpenAboutBoxToTheFront) {
 TEST_F(ProgramTest, ACopyUnderAnotherNameRunsBesideTheFirst) {
   const std::wstring twinPath = install_.Directory() + L"FennowTwin.exe";
   ASSERT_TRUE(::CopyFileW(simulated_.c_str(), twinPath.c_str(), FALSE));
-  Process first(simulated_);
+  ChildProcess first(simulated_);
   ASSERT_TRUE(Eventually([&] { return PanelOf(first.id(), L"FennowSim") != nullptr; }))
-      << first.State();
+      << State(first);
   {
-    Process twin(twinPath);
+    ChildProcess twin(twinPath);
     HWND twinPanel = nullptr;
     EXPECT_TRUE(Eventually([&] {
       return (twinPanel = PanelOf(twin.id(), L"FennowTwin")) != nullptr;
-    })) << twin.State();
+    })) << State(twin);
     EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(twinPanel) != FALSE; }));
     EXPECT_TRUE(twin.Running());
     EXPECT_TRUE(first.Running());
@@ -247,13 +209,13 @@ TEST_F(ProgramTest, AStartWhileAGoingDownCopyStillHoldsTheMarkerRunsOnceTheMarke
     SCOPED_TRACE(testing::Message() << c.name);
     HeldMarker marker(c.name);
     ASSERT_TRUE(marker.held());
-    Process copy(c.program);
-    ASSERT_TRUE(copy.started()) << copy.State();
+    ChildProcess copy(c.program);
+    ASSERT_TRUE(copy.started()) << State(copy);
     EXPECT_FALSE(copy.Ended(kComesToTheMarker)) << "it gave up while the marker was there";
     marker.Release();
     HWND panel = nullptr;
     EXPECT_TRUE(Eventually([&] { return (panel = PanelOf(copy.id(), c.name)) != nullptr; }))
-        << copy.State();
+        << State(copy);
     if (c.message) {
       EXPECT_TRUE(Eventually([&] { return MessageBoxOf(copy, c.name) != nullptr; }));
     } else {
@@ -268,20 +230,20 @@ TEST_F(ProgramTest, AStartWhileAGoingDownCopyStillHoldsTheMarkerRunsOnceTheMarke
 TEST_F(ProgramTest, TwoStartsWhileAGoingDownCopyStillHoldsTheMarkerEndInOnePanel) {
   HeldMarker marker(L"FennowSim");
   ASSERT_TRUE(marker.held());
-  Process one(simulated_);
-  Process other(simulated_);
+  ChildProcess one(simulated_);
+  ChildProcess other(simulated_);
   ASSERT_TRUE(one.started() && other.started());
   EXPECT_FALSE(one.Ended(kComesToTheMarker)) << "it gave up while the marker was there";
   EXPECT_FALSE(other.Ended(0)) << "it gave up while the marker was there";
   marker.Release();
 
   ASSERT_TRUE(Eventually([&] { return one.Ended(0) || other.Ended(0); }))
-      << one.State() << ", " << other.State();
-  const Process& running = one.Ended(0) ? other : one;
+      << State(one) << ", " << State(other);
+  const ChildProcess& running = one.Ended(0) ? other : one;
   EXPECT_TRUE(running.Running());
   HWND panel = nullptr;
   ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(running.id(), L"FennowSim")) != nullptr; }))
-      << running.State();
+      << State(running);
   EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == panel; }));
 }
 
@@ -321,14 +283,14 @@ TEST_F(ProgramTest, AStartRunsOnceAKilledCopysPanelThatNoLongerAnswersHasGoneWit
   HeldMarker marker(L"FennowSim");
   DeadPanel dead(L"FennowSim");
   ASSERT_TRUE(marker.held() && dead.there());
-  Process copy(simulated_);
+  ChildProcess copy(simulated_);
   ASSERT_TRUE(copy.started());
   EXPECT_FALSE(copy.Ended(kComesToTheMarker)) << "it took the dead panel for a running copy";
   dead.Remove();
   marker.Release();
   HWND panel = nullptr;
   EXPECT_TRUE(Eventually([&] { return (panel = PanelOf(copy.id(), L"FennowSim")) != nullptr; }))
-      << copy.State();
+      << State(copy);
   EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
 }
 
@@ -336,13 +298,13 @@ TEST_F(ProgramTest, AStartRunsOnceAKilledCopysPanelThatNoLongerAnswersHasGoneWit
 TEST_F(ProgramTest, AStartEndsWhenTheMarkerStaysWithoutAPanel) {
   HeldMarker marker(L"FennowSim");
   ASSERT_TRUE(marker.held());
-  Process copy(simulated_);
+  ChildProcess copy(simulated_);
   ASSERT_TRUE(copy.started());
-  EXPECT_TRUE(copy.Ended(kPatience)) << copy.State();
+  EXPECT_TRUE(copy.Ended(kPatience)) << State(copy);
 }
 
 TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
-  Process fennow(product_);
+  ChildProcess fennow(product_);
   ASSERT_TRUE(fennow.started());
   HWND box = nullptr;
   ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(fennow, L"Fennow")) != nullptr; }));
@@ -352,7 +314,7 @@ TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
 
   HWND panel = nullptr;
   ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow.id(), L"Fennow")) != nullptr; }))
-      << fennow.State();
+      << State(fennow);
   EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
   EXPECT_FALSE(Eventually([&] { return MessageBoxOf(fennow, L"Fennow") != nullptr; }, 1500))
       << "the message came again";
@@ -364,9 +326,9 @@ TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
 // The system tells every top-level window of a volume that comes or goes; each such notice runs
 // one refresh cycle, which rewrites the accumulation file even without a drive.
 TEST_F(ProgramTest, FennowRunsACycleWhenTheSystemTellsOfAVolumeComingOrGoing) {
-  Process fennow(product_);
+  ChildProcess fennow(product_);
   const HWND panel = PanelPastTheNoDriveMessage(fennow);
-  ASSERT_NE(panel, nullptr) << fennow.State();
+  ASSERT_NE(panel, nullptr) << State(fennow);
   const std::wstring file = install_.Directory() + L"Fennow.ini";
   ASSERT_TRUE(
       Eventually([&] { return ::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; }));
@@ -393,10 +355,10 @@ TEST_F(ProgramTest, FennowRunsACycleWhenTheSystemTellsOfAVolumeComingOrGoing) {
 }
 
 TEST_F(ProgramTest, FennowSimListsTheMakersDrivesAndItsFiguresFollowTheirCounters) {
-  Process sim(simulated_);
+  ChildProcess sim(simulated_);
   HWND panel = nullptr;
   ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim.id(), L"FennowSim")) != nullptr; }))
-      << sim.State();
+      << State(sim);
   ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
   HWND list = ::GetDlgItem(panel, IDC_DRIVE_LIST);
   EXPECT_EQ(::SendMessageW(list, CB_GETCOUNT, 0, 0), 2) << "D: and F:, not the other maker's E:";
@@ -420,7 +382,7 @@ TEST_F(ProgramTest, FennowSimListsTheMakersDrivesAndItsFiguresFollowTheirCounter
 
 TEST_F(ProgramTest, FennowSimStartedWithoutDrivesListsThemAsTheyComeAndGo) {
   install_.Write(L"SimDrives.ini", "");
-  Process sim(simulated_);
+  ChildProcess sim(simulated_);
   HWND box = nullptr;
   ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(sim, L"FennowSim")) != nullptr; }));
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -449,10 +411,10 @@ TEST_F(ProgramTest, FennowSimStartsWithTheTotalsOfItsFileAndTheirTree) {
   install_.Write(L"Fennow.ini",
                  "[Accumulative Data1]\r\nPower Saving=11150\r\nReduce CO2=6857\r\nDay=4\r\n"
                  "Hour=4\r\nMinute=0\r\n");
-  Process sim(simulated_);
+  ChildProcess sim(simulated_);
   HWND panel = nullptr;
   ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim.id(), L"FennowSim")) != nullptr; }))
-      << sim.State();
+      << State(sim);
   ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
   EXPECT_EQ(Figures(panel), (std::vector<std::wstring>{L"0.00", L"0.00", L"111.50", L"68.57"}));
   EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(panel, IDC_GROWTH_PICTURE)));
@@ -479,10 +441,10 @@ TEST_F(ProgramTest, FennowSimLosesNoTotalOfAFileHeldByAnotherProgram) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
       EXPECT_NE(hold, INVALID_HANDLE_VALUE);
     }
-    Process sim(simulated_);
+    ChildProcess sim(simulated_);
     HWND panel = nullptr;
     EXPECT_TRUE(Eventually([&] { return (panel = PanelOf(sim.id(), L"FennowSim")) != nullptr; }))
-        << sim.State();
+        << State(sim);
     // Shown once its first cycle has run.
     EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
     for (int cycle = 1; cycle < kCycles && panel != nullptr; ++cycle) {
@@ -509,17 +471,17 @@ TEST_F(ProgramTest, FennowSimLosesNoTotalOfAFileHeldByAnotherProgram) {
 // Starts FennowSim.exe in currentFolder on the demonstration drives, lets it run its second
 // refresh cycle and ends it as the tray menu's Exit does.
 void RunTwoCyclesOfTheSimulator(const std::wstring& currentFolder) {
-  Process sim(test::ProgramDirectory() + L"FennowSim.exe", currentFolder);
+  ChildProcess sim(test::ProgramDirectory() + L"FennowSim.exe", {}, currentFolder);
   HWND panel = nullptr;
   ASSERT_TRUE(Eventually([&] {
     return (panel = PanelOf(sim.id(), L"FennowSim")) != nullptr && ::IsWindowVisible(panel);
-  })) << sim.State();
+  })) << State(sim);
   ChangeSelection(panel);
   EXPECT_TRUE(Eventually([&] {
     return Figures(panel) == std::vector<std::wstring>{L"1.67", L"1.03", L"1.67", L"1.03"};
   })) << "no second cycle";
   ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
-  EXPECT_TRUE(sim.Ended(kPatience)) << sim.State();
+  EXPECT_TRUE(sim.Ended(kPatience)) << State(sim);
 }
 
 // The product installed with its totals, and the simulator run as a developer runs it, from a
@@ -567,15 +529,15 @@ TEST_F(ProgramTest, FennowEndedByTheSetupWhileSavesFailSavesOnceMore) {
   install_.Write(L"Fennow.ini", stored);
   const std::wstring file = install_.Directory() + L"Fennow.ini";
   ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
-  Process fennow(product_);
+  ChildProcess fennow(product_);
   // The no-drive message comes after the first cycle, whose save failed.
   const HWND panel = PanelPastTheNoDriveMessage(fennow);
-  ASSERT_NE(panel, nullptr) << fennow.State();
+  ASSERT_NE(panel, nullptr) << State(fennow);
   EXPECT_EQ(install_.Read(L"Fennow.ini"), stored);
 
   ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL));
   SendExitAsTheSetupDoes(panel);
-  EXPECT_TRUE(fennow.Ended(kPatience)) << fennow.State();
+  EXPECT_TRUE(fennow.Ended(kPatience)) << State(fennow);
   const std::string saved = install_.Read(L"Fennow.ini");
   EXPECT_TRUE(saved.starts_with(stored)) << saved;
   EXPECT_NE(saved.find("[Accumulative Data999]"), std::string::npos) << "not the program's save";
@@ -586,10 +548,10 @@ TEST_F(ProgramTest, FennowSimEndedByTheSetupWhileSavesFailAsksNothing) {
   install_.Write(L"Fennow.ini", stored);
   const std::wstring file = install_.Directory() + L"Fennow.ini";
   ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
-  Process sim(simulated_);
+  ChildProcess sim(simulated_);
   HWND panel = nullptr;
   ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim.id(), L"FennowSim")) != nullptr; }))
-      << sim.State();
+      << State(sim);
   // Shown once its first cycle has run; then 90 and 200 minutes counted on D:, none saved.
   ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
   ChangeSelection(panel);
@@ -597,7 +559,7 @@ TEST_F(ProgramTest, FennowSimEndedByTheSetupWhileSavesFailAsksNothing) {
   ASSERT_TRUE(
       Eventually([&] { return TextOf(::GetDlgItem(panel, IDC_ACC_POWER_SAVING)) == L"3.72"; }));
   SendExitAsTheSetupDoes(panel);
-  EXPECT_TRUE(sim.Ended(kPatience)) << sim.State();
+  EXPECT_TRUE(sim.Ended(kPatience)) << State(sim);
   EXPECT_EQ(install_.Read(L"Fennow.ini"), stored);
   ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
 }

@@ -31,12 +31,14 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "testing/win32/child_process.h"
 #include "testing/win32/desktop.h"
 
 namespace fennow {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ChildProcess;
 using test::ClassName;
 using test::TextOf;
 
@@ -77,67 +79,39 @@ bool Eventually(const std::function<bool()>& condition, DWORD milliseconds = kPa
   return true;
 }
 
-class Process {
- public:
-  Process(const std::wstring& program, const std::wstring& arguments,
-          const wchar_t* directory = nullptr) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
-    started_ = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                nullptr, directory, &startup, &info_) != FALSE;
-    if (started_) ::CloseHandle(info_.hThread);
+// The visible top-level windows of a process.
+std::vector<HWND> Windows(const ChildProcess& process) {
+  std::vector<HWND> visible;
+  for (HWND w : test::TopLevelWindows(process.id())) {
+    if (::IsWindowVisible(w)) visible.push_back(w);
   }
-  // A process that another one started.
-  explicit Process(DWORD id) {
-    info_.dwProcessId = id;
-    info_.hProcess = ::OpenProcess(
-        SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
-    started_ = info_.hProcess != nullptr;
-  }
-  ~Process() {
-    if (!started_) return;
-    if (!Ended(0)) ::TerminateProcess(info_.hProcess, 1);
-    ::CloseHandle(info_.hProcess);
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
+  return visible;
+}
 
-  bool started() const { return started_; }
-  bool Ended(DWORD milliseconds) const {
-    return ::WaitForSingleObject(info_.hProcess, milliseconds) == WAIT_OBJECT_0;
+// A visible dialog of the process with the given caption.
+HWND Dialog(const ChildProcess& process, const std::wstring& caption) {
+  for (HWND w : Windows(process)) {
+    if (ClassName(w) == L"#32770" && TextOf(w) == caption) return w;
   }
-  // The exit code once it has ended within the patience.
-  std::optional<DWORD> ExitCode() const {
-    DWORD code = 0;
-    if (!Ended(kPatience) || !::GetExitCodeProcess(info_.hProcess, &code)) return std::nullopt;
-    return code;
-  }
-  DWORD id() const { return info_.dwProcessId; }
-  std::vector<HWND> Windows() const {
-    std::vector<HWND> visible;
-    for (HWND w : test::TopLevelWindows(info_.dwProcessId)) {
-      if (::IsWindowVisible(w)) visible.push_back(w);
-    }
-    return visible;
-  }
-  // A visible dialog of the process with the given caption.
-  HWND Dialog(const std::wstring& caption) const {
-    for (HWND w : Windows()) {
-      if (ClassName(w) == L"#32770" && TextOf(w) == caption) return w;
-    }
-    return nullptr;
-  }
+  return nullptr;
+}
 
- private:
-  bool started_ = false;
-  PROCESS_INFORMATION info_{};
-};
+// The exit code once it has ended within the patience.
+std::optional<DWORD> ExitCodeOnceEnded(const ChildProcess& process) {
+  process.Ended(kPatience);
+  return process.ExitCode();
+}
+
+// The setup reads its command line itself and takes /D= to the end of it unquoted, blanks and
+// all: handed over as words, which go as they stand, the arguments make up the very line.
+std::vector<std::wstring> Words(const std::wstring& arguments) {
+  std::wistringstream in(arguments);
+  return {std::istream_iterator<std::wstring, wchar_t>(in),
+          std::istream_iterator<std::wstring, wchar_t>()};
+}
 
 std::optional<DWORD> RunSetup(const std::wstring& arguments) {
-  Process setup(Environment(L"FENNOW_SETUP"), arguments);
-  if (!setup.started()) return std::nullopt;
-  return setup.ExitCode();
+  return ExitCodeOnceEnded(ChildProcess(Environment(L"FENNOW_SETUP"), Words(arguments)));
 }
 
 // A string value in the 64-bit or the 32-bit view of HKLM; none when the key or value is missing.
@@ -271,7 +245,7 @@ HWND DescendantOfClass(HWND parent, const std::wstring& className,
 }
 
 // The installed program's panel: the window that carries its instance marker.
-HWND PanelOf(const Process& program) {
+HWND PanelOf(const ChildProcess& program) {
   const HWND panel = test::PanelOf(program.id(), L"Fennow");
   return panel != nullptr && ::IsWindowVisible(panel) ? panel : nullptr;
 }
@@ -282,10 +256,10 @@ struct Started {
   std::wstring message;
   HWND panel = nullptr;
 };
-Started PassTheMessage(const Process& fennow) {
+Started PassTheMessage(const ChildProcess& fennow) {
   Started started;
   HWND box = nullptr;
-  if (!Eventually([&] { return (box = fennow.Dialog(L"Fennow")) != nullptr; })) return started;
+  if (!Eventually([&] { return (box = Dialog(fennow, L"Fennow")) != nullptr; })) return started;
   started.message = TextOf(::GetDlgItem(box, 0xFFFF));
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   Eventually([&] { return (started.panel = PanelOf(fennow)) != nullptr; });
@@ -310,7 +284,7 @@ std::optional<DWORD> RunningCopy() {
 
 // Starts the installed program, confirms its no-drive message and waits for its panel; hidden,
 // the panel is in the tray only.
-HWND StartWithPanel(const Process& fennow, bool inTheTray) {
+HWND StartWithPanel(const ChildProcess& fennow, bool inTheTray) {
   const HWND panel = PassTheMessage(fennow).panel;
   if (panel == nullptr || !inTheTray) return panel;
   ::PostMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_MINIMIZE_BUTTON, BN_CLICKED), 0);
@@ -318,13 +292,13 @@ HWND StartWithPanel(const Process& fennow, bool inTheTray) {
 }
 
 // How long a setup took, from its start, to end the running copy; none when it was not ended.
-std::optional<DWORD> TimeToEnd(const Process& fennow, DWORD startedAt) {
+std::optional<DWORD> TimeToEnd(const ChildProcess& fennow, DWORD startedAt) {
   if (!fennow.Ended(kPatience)) return std::nullopt;
   return ::GetTickCount() - startedAt;
 }
 
 // Ends a copy that the setup started, after its message, as the tray menu's Exit does.
-void EndStartedCopy(const Process& fennow) {
+void EndStartedCopy(const ChildProcess& fennow) {
   const HWND panel = PassTheMessage(fennow).panel;
   ASSERT_NE(panel, nullptr) << "the started copy shows no panel";
   ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
@@ -382,10 +356,10 @@ TEST(Setup, FirstOffersExactlyTheLanguagesOfItsLanguageFileAndCancelsCleanly) {
   std::sort(expected.begin(), expected.end());
   ASSERT_GE(expected.size(), 8u);
 
-  Process setup(Environment(L"FENNOW_SETUP"), L"");
+  ChildProcess setup(Environment(L"FENNOW_SETUP"));
   ASSERT_TRUE(setup.started());
   HWND page = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (page = setup.Dialog(L"Installer Language")) != nullptr; }))
+  ASSERT_TRUE(Eventually([&] { return (page = Dialog(setup, L"Installer Language")) != nullptr; }))
       << "no language page";
   HWND list = ChildOfClass(page, L"ComboBox");
   ASSERT_NE(list, nullptr);
@@ -406,7 +380,7 @@ TEST(Setup, FirstOffersExactlyTheLanguagesOfItsLanguageFileAndCancelsCleanly) {
   ::SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
   HWND dropped = nullptr;
   ASSERT_TRUE(Eventually([&] {
-    for (HWND w : setup.Windows()) {
+    for (HWND w : Windows(setup)) {
       if (ClassName(w) == L"ComboLBox") dropped = w;
     }
     return dropped != nullptr;
@@ -421,7 +395,7 @@ TEST(Setup, FirstOffersExactlyTheLanguagesOfItsLanguageFileAndCancelsCleanly) {
 
   ::PostMessageW(page, WM_COMMAND, IDOK, 0);
   HWND wizard = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (wizard = setup.Dialog(L"KIVO Fennow Setup")) != nullptr; }))
+  ASSERT_TRUE(Eventually([&] { return (wizard = Dialog(setup, L"KIVO Fennow Setup")) != nullptr; }))
       << "no welcome page after the language page";
   ::Sleep(500);
   SaveScreenshot(wizard, L"setup-welcome-page.bmp");
@@ -470,7 +444,7 @@ TEST(Setup, SilentInstallWritesTheSettingsTheFilesTheEntryAndTheTask) {
 TEST(Setup, TheInstalledProgramStartedElsewhereUsesItsFolderAndTheInstalledLanguage) {
   ASSERT_TRUE(fs::exists(InstallFolder() / L"Fennow.exe"));
   fs::remove(InstallFolder() / L"Fennow.ini");
-  Process fennow((InstallFolder() / L"Fennow.exe").wstring(), L"", L"C:\\windows");
+  ChildProcess fennow((InstallFolder() / L"Fennow.exe").wstring(), {}, L"C:\\windows");
   ASSERT_TRUE(fennow.started());
 
   // No drive under Wine: the message, in German.
@@ -497,7 +471,7 @@ TEST(Setup, TextfileNamesTheFolderWhereTheInstalledPanelWritesTheMetricsOfItsTot
   ASSERT_EQ(RunSetup(L"/S /LANG=1031 /NOAUTOSTART /TEXTFILE=" + folder.wstring()), 0u);
   EXPECT_EQ(RegistryString(kSettingsKey, L"TextfileDirectory"), folder.wstring());
   WriteFile(InstallFolder() / L"Fennow.ini", kTotals);
-  Process fennow((InstallFolder() / L"Fennow.exe").wstring(), L"", L"C:\\windows");
+  ChildProcess fennow((InstallFolder() / L"Fennow.exe").wstring(), {}, L"C:\\windows");
   const HWND panel = StartWithPanel(fennow, false);
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(Eventually([&] { return fs::exists(folder / L"fennow.prom"); }));
@@ -520,9 +494,9 @@ TEST(Setup, TextfileNamesTheFolderWhereTheInstalledPanelWritesTheMetricsOfItsTot
 
 TEST(Setup, AnUpdateEndsTheRunningCopyKeepsTheTotalsAndCanDropTheStartAtLogon) {
   WriteFile(InstallFolder() / L"Fennow.ini", kTotals);
-  Process fennow((InstallFolder() / L"Fennow.exe").wstring(), L"", L"C:\\windows");
+  ChildProcess fennow((InstallFolder() / L"Fennow.exe").wstring(), {}, L"C:\\windows");
   // Still showing its message, which holds the panel's start open.
-  ASSERT_TRUE(Eventually([&] { return fennow.Dialog(L"Fennow") != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return Dialog(fennow, L"Fennow") != nullptr; }));
 
   ASSERT_EQ(RunSetup(L"/S /LANG=1031 /NOAUTOSTART"), 0u);
   EXPECT_TRUE(fennow.Ended(kPatience)) << "the running copy was not ended";
@@ -543,16 +517,16 @@ TEST(Setup, ASilentUpdateEndsTheShownPanelReplacesTheProgramAndStartsItAgain) {
   std::error_code marking;
   fs::last_write_time(program, marked, marking);
   ASSERT_FALSE(marking) << "the installed program cannot be marked: " << marking.message();
-  Process fennow(program.wstring(), L"", L"C:\\windows");
+  ChildProcess fennow(program.wstring(), {}, L"C:\\windows");
   ASSERT_NE(StartWithPanel(fennow, false), nullptr);
 
   const DWORD startedAt = ::GetTickCount();
-  Process setup(Environment(L"FENNOW_SETUP"), L"/S /LANG=1031");
+  ChildProcess setup(Environment(L"FENNOW_SETUP"), {L"/S", L"/LANG=1031"});
   ASSERT_TRUE(setup.started());
   const std::optional<DWORD> took = TimeToEnd(fennow, startedAt);
   ASSERT_TRUE(took.has_value()) << "the running copy was not ended";
   std::cout << "the update ended the shown panel's copy " << *took << " ms after its start\n";
-  ASSERT_EQ(setup.ExitCode(), 0u);
+  ASSERT_EQ(ExitCodeOnceEnded(setup), 0u);
   EXPECT_NE(fs::last_write_time(program), marked) << "the program was not replaced";
   EXPECT_NE(ReadFile(InstallFolder() / L"Fennow.ini").find(kTotals), std::string::npos);
 
@@ -560,7 +534,7 @@ TEST(Setup, ASilentUpdateEndsTheShownPanelReplacesTheProgramAndStartsItAgain) {
   ASSERT_TRUE(Eventually([&] { return (again = RunningCopy()).has_value(); }))
       << "the ended copy was not started again";
   EXPECT_NE(*again, fennow.id());
-  Process restarted(*again);
+  const ChildProcess restarted = ChildProcess::Open(*again);
   ASSERT_TRUE(restarted.started());
   EndStartedCopy(restarted);
 }
@@ -568,7 +542,7 @@ TEST(Setup, ASilentUpdateEndsTheShownPanelReplacesTheProgramAndStartsItAgain) {
 TEST(Setup, SilentUninstallEndsTheCopyInTheTrayLeavesOnlyTheTotalsAndAReinstallCarriesOn) {
   ASSERT_TRUE(RunSetup(L"/S /LANG=1031").has_value());
   ASSERT_TRUE(fs::exists(kTaskFile));
-  Process inTheTray((InstallFolder() / L"Fennow.exe").wstring(), L"", L"C:\\windows");
+  ChildProcess inTheTray((InstallFolder() / L"Fennow.exe").wstring(), {}, L"C:\\windows");
   ASSERT_NE(StartWithPanel(inTheTray, true), nullptr);
   const std::wstring command = *RegistryString(kUninstallKey, L"QuietUninstallString");
   int argc = 0;
@@ -577,7 +551,7 @@ TEST(Setup, SilentUninstallEndsTheCopyInTheTrayLeavesOnlyTheTotalsAndAReinstallC
   {
     // It copies itself to the temporary folder and goes on from there.
     const DWORD startedAt = ::GetTickCount();
-    Process uninstall(argv[0], argv[1]);
+    ChildProcess uninstall(argv[0], {argv[1]});
     ASSERT_TRUE(uninstall.started());
     ::LocalFree(argv);
     const std::optional<DWORD> took = TimeToEnd(inTheTray, startedAt);
@@ -593,7 +567,7 @@ TEST(Setup, SilentUninstallEndsTheCopyInTheTrayLeavesOnlyTheTotalsAndAReinstallC
   EXPECT_NE(ReadFile(InstallFolder() / L"Fennow.ini").find(kTotals), std::string::npos);
 
   ASSERT_EQ(RunSetup(L"/S /LANG=1031"), 0u);
-  Process fennow((InstallFolder() / L"Fennow.exe").wstring(), L"");
+  ChildProcess fennow((InstallFolder() / L"Fennow.exe").wstring());
   HWND panel = PassTheMessage(fennow).panel;
   ASSERT_NE(panel, nullptr);
   ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
@@ -612,7 +586,7 @@ TEST(Setup, EveryLanguageOfTheFileIsWrittenForTheProgramAndShowsAsItStands) {
     ASSERT_EQ(RunSetup(L"/S /NOAUTOSTART /LANG=" + language), 0u);
     EXPECT_EQ(RegistryString(kSettingsKey, L"Installer Langurage"), language);
 
-    Process fennow((InstallFolder() / L"Fennow.exe").wstring(), L"");
+    ChildProcess fennow((InstallFolder() / L"Fennow.exe").wstring());
     const Started started = PassTheMessage(fennow);
     EXPECT_EQ(started.message, LanguageText(language, L"A004"));
     ASSERT_NE(started.panel, nullptr);
@@ -652,14 +626,14 @@ TEST(Setup, InstallsWhereDSaysAndUpdatesGoWhereTheLastInstallWent) {
 TEST(Setup, AnInteractiveUpdateEndsTheCopyInTheTrayAndItsFinishPageRunsTheProgram) {
   const std::optional<std::wstring> folder = RegistryString(kSettingsKey, L"install");
   ASSERT_TRUE(folder.has_value());
-  Process fennow(*folder + L"\\Fennow.exe", L"", L"C:\\windows");
+  ChildProcess fennow(*folder + L"\\Fennow.exe", {}, L"C:\\windows");
   ASSERT_NE(StartWithPanel(fennow, true), nullptr);
 
   const DWORD startedAt = ::GetTickCount();
-  Process setup(Environment(L"FENNOW_SETUP"), L"");
+  ChildProcess setup(Environment(L"FENNOW_SETUP"));
   ASSERT_TRUE(setup.started());
   HWND page = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (page = setup.Dialog(L"Installer Language")) != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return (page = Dialog(setup, L"Installer Language")) != nullptr; }));
   HWND list = ChildOfClass(page, L"ComboBox");
   const LRESULT english = ::SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                          reinterpret_cast<LPARAM>(L"English"));
@@ -667,7 +641,8 @@ TEST(Setup, AnInteractiveUpdateEndsTheCopyInTheTrayAndItsFinishPageRunsTheProgra
   ::SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(english), 0);
   ::PostMessageW(page, WM_COMMAND, IDOK, 0);
   HWND wizard = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (wizard = setup.Dialog(L"KIVO Fennow Setup")) != nullptr; }));
+  ASSERT_TRUE(
+      Eventually([&] { return (wizard = Dialog(setup, L"KIVO Fennow Setup")) != nullptr; }));
   // Welcome, components, folder: each Next replaces the page inside the wizard.
   for (int next = 0; next < 3; ++next) {
     HWND shown = nullptr;
@@ -689,11 +664,11 @@ TEST(Setup, AnInteractiveUpdateEndsTheCopyInTheTrayAndItsFinishPageRunsTheProgra
   SaveScreenshot(wizard, L"setup-finish-page.bmp");
 
   ::PostMessageW(wizard, WM_COMMAND, IDOK, 0);
-  EXPECT_EQ(setup.ExitCode(), 0u);
+  EXPECT_EQ(ExitCodeOnceEnded(setup), 0u);
   std::optional<DWORD> started;
   ASSERT_TRUE(Eventually([&] { return (started = RunningCopy()).has_value(); }))
       << "Finish did not run the program";
-  Process ran(*started);
+  const ChildProcess ran = ChildProcess::Open(*started);
   ASSERT_TRUE(ran.started());
   EndStartedCopy(ran);
 }
@@ -702,7 +677,7 @@ TEST(Setup, TheUninstallerRemovesTheTotalsTooWhenTheUserTicksThat) {
   const std::optional<std::wstring> folder = RegistryString(kSettingsKey, L"install");
   ASSERT_TRUE(folder.has_value());
   WriteFile(fs::path(*folder) / L"Fennow.ini", kTotals);
-  Process uninstall(*folder + L"\\uninstall.exe", L"");
+  ChildProcess uninstall(*folder + L"\\uninstall.exe");
   ASSERT_TRUE(uninstall.started());
   // It goes on as a copy of itself in the temporary folder.
   HWND wizard = nullptr;

@@ -25,25 +25,26 @@ void SetWrittenAnHourAgo(const std::wstring& path) {
   ::CloseHandle(file);
 }
 
+// Started in its install folder, once the drives are there.
+test::ChildProcess StartOnTwentyThreeDrives(const test::InstallDirectory& install,
+                                            const std::wstring& program) {
+  install.Write("SimDrives.ini", test::TwentyThreeCountingDrives());
+  SetWrittenAnHourAgo(install.Directory() + L"SimDrives.ini");
+  return test::ChildProcess(program, {}, install.Directory());
+}
+
 }  // namespace
 
-SimProgram::SimProgram(const std::wstring& program) {
-  install_.Write("SimDrives.ini", test::TwentyThreeCountingDrives());
-  SetWrittenAnHourAgo(install_.Directory() + L"SimDrives.ini");
-
-  std::wstring commandLine = L"\"" + program + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        install_.Directory().c_str(), &startup, &info_)) {
-    std::printf("%ls does not start (error %lu)\n", program.c_str(), ::GetLastError());
-    info_ = {};
+SimProgram::SimProgram(const std::wstring& program)
+    : process_(StartOnTwentyThreeDrives(install_, program)) {
+  if (!process_.started()) {
+    std::printf("%ls does not start (error %lu)\n", program.c_str(), process_.error());
     return;
   }
   // Shown once its first refresh cycle has run.
   for (int waited = 0; waited < 10000; waited += 20) {
     ::Sleep(20);
-    const HWND panel = test::PanelOf(info_.dwProcessId, L"FennowSim");
+    const HWND panel = test::PanelOf(process_.id(), L"FennowSim");
     if (panel != nullptr && ::IsWindowVisible(panel)) {
       panel_ = panel;
       return;
@@ -52,18 +53,13 @@ SimProgram::SimProgram(const std::wstring& program) {
   std::printf("%ls shows no panel\n", program.c_str());
 }
 
+// Closed as a user closes it; ended by the launcher when that takes too long.
 SimProgram::~SimProgram() {
-  if (info_.hProcess != nullptr) {
-    if (panel_ != nullptr) {
-      ::PostMessageW(panel_, WM_COMMAND, MAKEWPARAM(IDC_CLOSE_BUTTON, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(::GetDlgItem(panel_, IDC_CLOSE_BUTTON)));
-    }
-    if (::WaitForSingleObject(info_.hProcess, 10000) != WAIT_OBJECT_0) {
-      ::TerminateProcess(info_.hProcess, 1);
-    }
-    ::CloseHandle(info_.hThread);
-    ::CloseHandle(info_.hProcess);
+  if (panel_ != nullptr) {
+    ::PostMessageW(panel_, WM_COMMAND, MAKEWPARAM(IDC_CLOSE_BUTTON, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(panel_, IDC_CLOSE_BUTTON)));
   }
+  process_.Ended(10000);
 }
 
 }  // namespace fennow::bench

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "testing/win32/child_process.h"
 #include "testing/win32/desktop.h"
 
 namespace fennow::bench {
@@ -22,12 +23,12 @@ class SimProgram {
 
   // The shown panel; null when the program did not start or showed none (the reason is printed).
   HWND panel() const { return panel_; }
-  HANDLE process() const { return info_.hProcess; }
-  DWORD uiThread() const { return info_.dwThreadId; }
+  HANDLE process() const { return process_.handle(); }
+  DWORD uiThread() const { return ::GetWindowThreadProcessId(panel_, nullptr); }
 
  private:
   test::InstallDirectory install_{test::kSimulatorKey};
-  PROCESS_INFORMATION info_{};
+  test::ChildProcess process_;
   HWND panel_ = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "testing/win32/child_process.h"
 #include "testing/win32/desktop.h"
 
 namespace fennow {
@@ -61,46 +62,9 @@ unsigned long UnixProcessOf(const std::wstring& program) {
   return unixProcess;
 }
 
-// Runs a program of the Unix side: Wine starts one given by its Unix path.
-void RunUnix(std::wstring commandLine) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &info)) {
-    ::CloseHandle(info.hThread);
-    ::CloseHandle(info.hProcess);
-  }
-}
-
-struct Copy {
-  PROCESS_INFORMATION info{};
-  DWORD error = 0;  // of a start that failed
-  explicit Copy(const std::wstring& program) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    std::wstring commandLine = L"\"" + program + L"\"";
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &info)) {
-      error = ::GetLastError();
-      return;
-    }
-    ::CloseHandle(info.hThread);
-  }
-  ~Copy() {
-    if (error != 0) return;
-    ::TerminateProcess(info.hProcess, 1);
-    ::WaitForSingleObject(info.hProcess, INFINITE);
-    ::CloseHandle(info.hProcess);
-  }
-  Copy(const Copy&) = delete;
-  Copy& operator=(const Copy&) = delete;
-  bool Running() const { return ::WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }
-};
-
 // A visible window of the process: its panel, or a message box (a dialog that is not the panel).
-HWND ShownWindow(const Copy& copy, const std::wstring& name) {
-  for (HWND window : test::TopLevelWindows(copy.info.dwProcessId)) {
+HWND ShownWindow(const test::ChildProcess& copy, const std::wstring& name) {
+  for (HWND window : test::TopLevelWindows(copy.id())) {
     if (!::IsWindowVisible(window)) continue;
     if (::GetPropW(window, name.c_str()) != nullptr || test::ClassName(window) == L"#32770") {
       return window;
@@ -109,14 +73,14 @@ HWND ShownWindow(const Copy& copy, const std::wstring& name) {
   return nullptr;
 }
 
-const char* Shown(const Copy& copy, const std::wstring& name) {
+const char* Shown(const test::ChildProcess& copy, const std::wstring& name) {
   const HWND window = ShownWindow(copy, name);
   if (window == nullptr) return nullptr;
   return ::GetPropW(window, name.c_str()) != nullptr ? "panel" : "message box";
 }
 
 // Waits for the panel or message box; nothing after the bound.
-HWND AwaitShown(const Copy& copy, const std::wstring& name) {
+HWND AwaitShown(const test::ChildProcess& copy, const std::wstring& name) {
   HWND window = nullptr;
   for (DWORD waited = 0; (window = ShownWindow(copy, name)) == nullptr && waited < kBound;
        waited += 5) {
@@ -126,7 +90,7 @@ HWND AwaitShown(const Copy& copy, const std::wstring& name) {
 }
 
 // As the user does: the message box's OK, then the panel's close button.
-void Close(const Copy& copy, const std::wstring& name) {
+void Close(const test::ChildProcess& copy, const std::wstring& name) {
   HWND window = AwaitShown(copy, name);
   if (window != nullptr && ::GetPropW(window, name.c_str()) == nullptr) {
     ::PostMessageW(window, WM_COMMAND, IDOK, 0);
@@ -139,8 +103,8 @@ void Close(const Copy& copy, const std::wstring& name) {
 }
 
 // The windows of a copy that came to nothing, for the report.
-void Describe(const Copy& copy, const std::wstring& name) {
-  for (HWND window : test::TopLevelWindows(copy.info.dwProcessId)) {
+void Describe(const test::ChildProcess& copy, const std::wstring& name) {
+  for (HWND window : test::TopLevelWindows(copy.id())) {
     std::printf("      window %p %ls%s%s\n", static_cast<void*>(window),
                 test::ClassName(window).c_str(), ::IsWindowVisible(window) ? " visible" : "",
                 ::GetPropW(window, name.c_str()) != nullptr ? " marked" : "");
@@ -150,11 +114,13 @@ void Describe(const Copy& copy, const std::wstring& name) {
 enum class End { kEarly, kShown, kClose };
 
 // By a SIGKILL of the copy's Unix process where one is given, else by TerminateProcess.
-void Kill(const Copy& copy, unsigned long unixProcess) {
+void Kill(const test::ChildProcess& copy, unsigned long unixProcess) {
   if (unixProcess != 0) {
-    RunUnix(L"/bin/kill -KILL " + std::to_wstring(unixProcess));
+    // Wine starts a program given by its Unix path without a process handle: nothing waits for
+    // the kill, nor ends it.
+    const test::ChildProcess sender(L"/bin/kill", {L"-KILL", std::to_wstring(unixProcess)});
   } else {
-    ::TerminateProcess(copy.info.hProcess, 1);
+    ::TerminateProcess(copy.handle(), 1);
   }
 }
 
@@ -170,9 +136,9 @@ void Run(int starts, const std::wstring& name, End end, bool signal, unsigned se
   for (int i = 0; i < starts; ++i) {
     std::string outcome;
     {
-      Copy first(program);
-      if (first.error != 0) {
-        std::printf("  start %d: the first copy does not start (error %lu)\n", i, first.error);
+      const test::ChildProcess first(program);
+      if (!first.started()) {
+        std::printf("  start %d: the first copy does not start (error %lu)\n", i, first.error());
         ++outcomes["first copy not started"];
         continue;
       }
@@ -196,9 +162,9 @@ void Run(int starts, const std::wstring& name, End end, bool signal, unsigned se
       const int delay = startAfter(random);
       ::Sleep(static_cast<DWORD>(delay));
       const bool firstGone = !first.Running();
-      Copy second(program);
-      if (second.error != 0) {
-        std::printf("  start %d: the second copy does not start (error %lu)\n", i, second.error);
+      const test::ChildProcess second(program);
+      if (!second.started()) {
+        std::printf("  start %d: the second copy does not start (error %lu)\n", i, second.error());
         ++outcomes["second copy not started"];
         continue;
       }

@@ -16,6 +16,7 @@
 #include "testing/eventually.h"
 #include "testing/store_cases.h"
 #include "testing/test_folder.h"
+#include "testing/win32/child_process.h"
 #include "testing/win32/desktop.h"
 
 namespace fennow {
@@ -40,53 +41,28 @@ std::wstring Program() {
   return (std::filesystem::path(std::wstring(self, n)).parent_path() / FENNOWCTL_PROGRAM).wstring();
 }
 
-HANDLE Inheritable(const std::filesystem::path& file) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 // One started fennowctl.exe, its output going to files; ended at the latest with the test.
 class Process {
  public:
   Process(const test::TestFolder& dir, const std::wstring& name,
           const std::vector<std::wstring>& args)
-      : out_(dir.Path() / (name + L".out")), err_(dir.Path() / (name + L".err")) {
-    std::wstring line = L"\"" + Program() + L"\"";
-    for (const std::wstring& arg : args) line += L" \"" + arg + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = Inheritable(out_);
-    startup.hStdError = Inheritable(err_);
-    EXPECT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                 &startup, &process_));
-    ::CloseHandle(startup.hStdOutput);
-    ::CloseHandle(startup.hStdError);
-  }
-  ~Process() {
-    if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-      ::TerminateProcess(process_.hProcess, 99);
-      ::WaitForSingleObject(process_.hProcess, INFINITE);
-    }
-    ::CloseHandle(process_.hThread);
-    ::CloseHandle(process_.hProcess);
+      : out_(dir.Path() / (name + L".out")),
+        err_(dir.Path() / (name + L".err")),
+        process_(Program(), args, out_, err_) {
+    EXPECT_TRUE(process_.started()) << process_.error();
   }
 
   // The exit code, or 99 when it has not ended within a minute.
   DWORD Wait() const {
-    if (::WaitForSingleObject(process_.hProcess, 60'000) != WAIT_OBJECT_0) return 99;
-    DWORD code = 0;
-    ::GetExitCodeProcess(process_.hProcess, &code);
-    return code;
+    process_.Ended(60'000);
+    return process_.ExitCode().value_or(99);
   }
   std::string Out() const { return Lines(Read(out_)); }
   std::string Err() const { return Lines(Read(err_)); }
 
  private:
   std::filesystem::path out_, err_;
-  PROCESS_INFORMATION process_{};
+  test::ChildProcess process_;
 };
 
 // Until the file holds the text; a generous bound, for a slow machine.

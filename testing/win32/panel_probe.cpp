@@ -14,6 +14,7 @@
 #include <string>
 
 #include "res/resource.h"
+#include "testing/win32/child_process.h"
 #include "testing/win32/desktop.h"
 
 namespace {
@@ -45,25 +46,18 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring program = argv[1];
   const std::wstring instanceName = std::filesystem::path(program).stem().wstring();
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  std::wstring commandLine = L"\"" + program + L"\"";
-  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process)) {
-    std::printf("start failed %lu\n", ::GetLastError());
+  const fennow::test::ChildProcess process(program);
+  if (!process.started()) {
+    std::printf("start failed %lu\n", process.error());
     return 1;
   }
-  ::CloseHandle(process.hThread);
 
   HWND panel = nullptr;
   const DWORD start = ::GetTickCount();
-  while ((panel = fennow::test::PanelOf(process.dwProcessId, instanceName)) == nullptr ||
+  while ((panel = fennow::test::PanelOf(process.id(), instanceName)) == nullptr ||
          !::IsWindowVisible(panel)) {
-    if (::GetTickCount() - start > kPatience ||
-        ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
+    if (::GetTickCount() - start > kPatience || !process.Running()) {
       std::printf("no panel\n");
-      ::TerminateProcess(process.hProcess, 1);
       return 1;
     }
     ::Sleep(50);
@@ -96,14 +90,10 @@ int wmain(int argc, wchar_t** argv) {
 
   ::PostMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_CLOSE_BUTTON, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(panel, IDC_CLOSE_BUTTON)));
-  DWORD code = 1;
-  if (::WaitForSingleObject(process.hProcess, kPatience) == WAIT_OBJECT_0) {
-    ::GetExitCodeProcess(process.hProcess, &code);
-    std::printf("ended %lu\n", code);
+  if (process.Ended(kPatience)) {
+    std::printf("ended %lu\n", *process.ExitCode());
   } else {
     std::printf("still running\n");
-    ::TerminateProcess(process.hProcess, 1);
   }
-  ::CloseHandle(process.hProcess);
   return answered ? 0 : 1;
 }
