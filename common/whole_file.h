@@ -60,4 +60,11 @@ Appended AppendRecords(const std::wstring& path, std::size_t unit, std::string_v
 // Gives the file a new name in the same folder, never replacing what is there already.
 bool RenameFile(const std::wstring& from, const std::wstring& to);
 
+enum class PathKind { kNothing, kFile, kFolder, kOther };
+
+// What stands at a path, asked of the file system without opening it, so that a device is not
+// acted on. kNothing also when it cannot be looked at. On Windows a device or pipe name gives
+// kNothing or kFile: ReadWholeFile tells it by its handle's type.
+PathKind KindOf(const std::wstring& path);
+
 }  // namespace fennow

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -212,19 +211,16 @@ std::variant<Options, UsageError> Parse(const std::wstring& command,
   return options;
 }
 
-// A path for the standard library, the same file on every platform.
-std::filesystem::path FsPath(const std::wstring& path) {
-  const std::string utf8 = Utf8(path);
-  return std::u8string(utf8.begin(), utf8.end());
+// A folder as a prefix of the names in it; a slash serves on Windows as well.
+std::wstring FolderPrefix(std::wstring folder) {
+  if (folder.empty() || (folder.back() != L'/' && folder.back() != L'\\')) folder += L'/';
+  return folder;
 }
 
 // Why --simulate cannot give any drives; empty when its folder holds SimDrives.ini.
 std::string SimulationMissing(const std::wstring& folder) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(FsPath(folder), ec)) {
-    return "--simulate: there is no folder " + Utf8(folder);
-  }
-  if (!std::filesystem::is_regular_file(FsPath(folder) / FsPath(kSimulatedDrivesFileName), ec)) {
+  if (KindOf(folder) != PathKind::kFolder) return "--simulate: there is no folder " + Utf8(folder);
+  if (KindOf(FolderPrefix(folder) + kSimulatedDrivesFileName) != PathKind::kFile) {
     return "--simulate: there is no " + Utf8(kSimulatedDrivesFileName) + " in " + Utf8(folder);
   }
   return {};
@@ -232,10 +228,9 @@ std::string SimulationMissing(const std::wstring& folder) {
 
 // What stat says of the store, before anything opens it: the open of a device may act on it.
 ReadOutcome StoreKind(const std::wstring& store) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(FsPath(store), ec);
-  const bool other = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-  return other ? ReadOutcome::kNotAFile : ReadOutcome::kRead;
+  const PathKind kind = KindOf(store);
+  return kind == PathKind::kFolder || kind == PathKind::kOther ? ReadOutcome::kNotAFile
+                                                               : ReadOutcome::kRead;
 }
 
 // Why the store cannot be taken as it is; empty when it was read or is not there yet.
@@ -245,10 +240,9 @@ std::string StoreTrouble(const std::wstring& store, ReadOutcome read) {
     case ReadOutcome::kMissing:
       return {};
     case ReadOutcome::kNotAFile: {
-      std::error_code ec;
       return "the store " + Utf8(store) +
-             (std::filesystem::is_directory(FsPath(store), ec) ? " is a folder, not a file"
-                                                               : " is not a regular file");
+             (KindOf(store) == PathKind::kFolder ? " is a folder, not a file"
+                                                 : " is not a regular file");
     }
     default:
       return "cannot read the store " + Utf8(store);
@@ -260,9 +254,7 @@ class DriveSource {
  public:
   DriveSource(const Options& options, CtlSystem& system) : system_(system) {
     if (!options.simulate) return;
-    std::wstring folder = *options.simulate;
-    if (folder.empty() || (folder.back() != L'/' && folder.back() != L'\\')) folder += L'/';
-    simulated_ = std::make_unique<SimulatedDriveBus>(folder);
+    simulated_ = std::make_unique<SimulatedDriveBus>(FolderPrefix(*options.simulate));
   }
   DriveBus& bus() {
     if (simulated_) return *simulated_;

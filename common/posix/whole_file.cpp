@@ -156,4 +156,11 @@ bool RenameFile(const std::wstring& from, const std::wstring& to) {
   return true;
 }
 
+PathKind KindOf(const std::wstring& path) {
+  struct stat st {};
+  if (::stat(NativePath(path).c_str(), &st) != 0) return PathKind::kNothing;
+  if (S_ISREG(st.st_mode)) return PathKind::kFile;
+  return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kOther;
+}
+
 }  // namespace fennow
