@@ -120,19 +120,24 @@ WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) 
 }
 
 Appended AppendRecords(const std::wstring& path, std::size_t unit, std::string_view bytes) {
+  // A cycle appends every time: the fewest calls, the write-protection asked only of what is open
+  // (root opens a protected file) or of a refused open.
   const std::string target = NativePath(path);
-  if (IsWriteProtected(target)) return {WriteOutcome::kReadOnly, 0};
-  const Descriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644));
-  if (file.get() < 0) return {OutcomeOf(errno), 0};
+  const Descriptor file(
+      ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644));
+  if (file.get() < 0) {
+    const int error = errno;
+    return {IsWriteProtected(target) ? WriteOutcome::kReadOnly : OutcomeOf(error), 0};
+  }
   struct stat st {};
   if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {WriteOutcome::kFailed, 0};
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return {WriteOutcome::kReadOnly, 0};
   const auto whole = static_cast<std::uint64_t>(st.st_size) / unit * unit;
   if (whole != static_cast<std::uint64_t>(st.st_size) &&
       ::ftruncate(file.get(), static_cast<off_t>(whole)) != 0) {
     return {OutcomeOf(errno), static_cast<std::uint64_t>(st.st_size)};
   }
-  if (::lseek(file.get(), static_cast<off_t>(whole), SEEK_SET) < 0 ||
-      !WriteAll(file.get(), bytes)) {
+  if (!WriteAll(file.get(), bytes)) {  // O_APPEND: at the end, where the cut left it
     const int error = errno;  // of the write, before the cut
     // A cut that fails too leaves a torn record, which the next append cuts first.
     if (::ftruncate(file.get(), static_cast<off_t>(whole)) != 0) return {OutcomeOf(error), 0};
