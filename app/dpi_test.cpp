@@ -55,23 +55,8 @@ Picture ToPicture(const test::ScreenGrab& grab) {
 void SaveScreenshot(const Picture& picture, const std::string& name) {
   const char* folder = std::getenv("FENNOW_SCREENSHOTS");
   if (folder == nullptr) return;
-  const int stride = (picture.width * 3 + 3) & ~3;
-  BITMAPFILEHEADER file{0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
-  BITMAPINFOHEADER info{sizeof info, picture.width, -picture.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  file.bfSize = file.bfOffBits + static_cast<DWORD>(stride * picture.height);
-  std::ofstream out(std::string(folder) + "\\" + name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(&file), sizeof file);
-  out.write(reinterpret_cast<const char*>(&info), sizeof info);
-  std::string row(static_cast<std::size_t>(stride), '\0');
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const std::uint32_t p = picture.At(x, y);
-      row[x * 3] = static_cast<char>(p);
-      row[x * 3 + 1] = static_cast<char>(p >> 8);
-      row[x * 3 + 2] = static_cast<char>(p >> 16);
-    }
-    out.write(row.data(), stride);
-  }
+  test::WriteBmp(std::string(folder) + "\\" + name, picture.width, picture.height,
+                 picture.pixels);
 }
 
 // A memory device context with a bitmap selected, for reading its pixels.

@@ -92,9 +92,8 @@ std::int32_t HistoryModel(const std::vector<JournalRecord>& records, std::int32_
   return records.back().reading.modelCode;
 }
 
-std::wstring HistorySummary(const HistoryChart& chart, const LanguageTexts& texts,
-                            const std::wstring& modelLabel) {
-  if (!chart.hasHistory) return Filled(texts.noHistoryNote, {{L"<MODEL>", modelLabel}});
+std::wstring HistorySummary(const HistoryChart& chart, const LanguageTexts& texts) {
+  if (!chart.hasHistory) return texts.noHistoryNote;
   return Filled(chart.period == Period::kDay ? texts.daysSummary : texts.monthsSummary,
                 {{L"<WH>", FormatFigure(static_cast<double>(chart.totalWhHundredths) / 100)},
                  {L"<CO2>", FormatFigure(static_cast<double>(chart.totalCo2Hundredths) / 100)}});

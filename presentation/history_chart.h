@@ -13,6 +13,18 @@
 
 namespace fennow {
 
+// The panel's palette (res/art/draw.py): the card's green, the figures' light field with its edge,
+// the labels' ink, the heading band's green for the running total, and the tree's leaf for the bars.
+struct ChartColour {
+  std::uint8_t red, green, blue;
+};
+inline constexpr ChartColour kHistoryGround{171, 200, 55};
+inline constexpr ChartColour kHistoryPlot{240, 247, 214};
+inline constexpr ChartColour kHistoryGrid{208, 226, 140};
+inline constexpr ChartColour kHistoryInk{38, 62, 14};
+inline constexpr ChartColour kHistoryRunningTotal{92, 138, 30};
+inline constexpr ChartColour kHistoryBar{58, 128, 36};
+
 inline constexpr int kHistoryDays = 30;
 inline constexpr int kHistoryMonths = 12;
 
@@ -46,8 +58,7 @@ HistoryChart MakeHistoryChart(const std::vector<JournalRecord>& records, std::in
 std::int32_t HistoryModel(const std::vector<JournalRecord>& records, std::int32_t currentModel);
 
 // The summary line: the period's Wh and g in the panel's figures, or that there is no history.
-std::wstring HistorySummary(const HistoryChart& chart, const LanguageTexts& texts,
-                            const std::wstring& modelLabel);
+std::wstring HistorySummary(const HistoryChart& chart, const LanguageTexts& texts);
 
 struct ChartBox {
   int left = 0, top = 0, right = 0, bottom = 0;

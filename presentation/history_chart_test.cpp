@@ -56,7 +56,7 @@ TEST(HistoryChart, DaysHaveTheModelsSumsAndHeightsProportionalToThem) {
   EXPECT_EQ(running.front(), 1);  // 0.10 of 46.50
   EXPECT_EQ(running[9], 55);      // 5.50 of 46.50
   EXPECT_EQ(running.back(), 465);
-  EXPECT_EQ(HistorySummary(chart, LanguageTexts{}, L"DVD"),
+  EXPECT_EQ(HistorySummary(chart, LanguageTexts{}),
             L"Last 30 days: 46.50 Wh saved, 27.90 g CO2 avoided");
 }
 
@@ -69,15 +69,15 @@ TEST(HistoryChart, AModelWithoutRecordsHasEmptyBarsAndSaysSo) {
     EXPECT_EQ(chart.scaleHundredths, 1);
     EXPECT_EQ(chart.BarHeights(200), std::vector<int>(30, 0));
     EXPECT_EQ(chart.RunningTotalHeights(200), std::vector<int>(30, 0));
-    EXPECT_EQ(HistorySummary(chart, LanguageTexts{}, L"MTX"),
-              L"No savings recorded yet for MTX.");
+    EXPECT_EQ(HistorySummary(chart, LanguageTexts{}),
+              L"No savings recorded yet.");
   }
   // Only the period shown is summed: a model whose records are all older has history, none here.
   const HistoryChart older =
       MakeHistoryChart(records, 7, Period::kDay, {kNow + 60 * kDay, 0});
   EXPECT_TRUE(older.hasHistory);
   EXPECT_EQ(older.totalWhHundredths, 0);
-  EXPECT_EQ(HistorySummary(older, LanguageTexts{}, L"DVD"),
+  EXPECT_EQ(HistorySummary(older, LanguageTexts{}),
             L"Last 30 days: 0.00 Wh saved, 0.00 g CO2 avoided");
 }
 
@@ -117,7 +117,7 @@ TEST(HistoryChart, MonthsEndWithThisMonthAndLeaveOutTheThirteenthBack) {
   EXPECT_EQ(chart.scaleHundredths, 2000);
   EXPECT_EQ(chart.BarHeights(100).front(), 60);
   EXPECT_EQ(chart.totalWhHundredths, 100 * (1 + 12) * 12 / 2 + 7);
-  EXPECT_EQ(HistorySummary(chart, LanguageTexts{}, L"DVD"),
+  EXPECT_EQ(HistorySummary(chart, LanguageTexts{}),
             L"Last 12 months: 78.07 Wh saved, 1.21 g CO2 avoided");
 }
 
