@@ -37,6 +37,11 @@ std::int32_t FirstDayOfMonth(std::int32_t month) {
   return day.time_since_epoch().count();
 }
 
+std::int64_t EarliestCounting(Period period, std::int32_t first) {
+  const std::int32_t firstDay = period == Period::kDay ? first : FirstDayOfMonth(first);
+  return std::int64_t{firstDay} * 86400 - kLargestOffsetSeconds;
+}
+
 std::string IsoDate(std::int32_t day) {
   const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
   char text[16];
@@ -49,12 +54,9 @@ std::string IsoDate(std::int32_t day) {
 std::vector<PeriodSum> SumsByPeriod(const std::vector<JournalRecord>& records, Period period,
                                     std::int64_t nowUtcSeconds, std::int32_t first) {
   std::map<std::pair<std::int32_t, std::int32_t>, PeriodSum> sums;
-  // Before this moment no record, whatever its offset, lies in first or later.
-  std::int64_t earliest = std::numeric_limits<std::int64_t>::min();
-  if (first != std::numeric_limits<std::int32_t>::min()) {
-    const std::int32_t firstDay = period == Period::kDay ? first : FirstDayOfMonth(first);
-    earliest = std::int64_t{firstDay} * 86400 - kLargestOffsetSeconds;
-  }
+  const std::int64_t earliest = first == std::numeric_limits<std::int32_t>::min()
+                                    ? std::numeric_limits<std::int64_t>::min()
+                                    : EarliestCounting(period, first);
   std::int64_t latest = nowUtcSeconds;  // no record counts after the ones written after it
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     latest = std::min(latest, it->time.utcSeconds);

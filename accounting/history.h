@@ -33,6 +33,11 @@ std::vector<PeriodSum> SumsByPeriod(const std::vector<JournalRecord>& records, P
                                     std::int64_t nowUtcSeconds,
                                     std::int32_t first = std::numeric_limits<std::int32_t>::min());
 
+// The moment before which no record counts in period first or later, whatever its offset: the
+// journal's records from the newest back to the first one dated before it are all that the sums
+// from first on need (DecodeJournal's since).
+std::int64_t EarliestCounting(Period period, std::int32_t first);
+
 // The local day of a moment, as days since 1970-01-01.
 std::int32_t LocalDay(const JournalTime& time);
 // The month of a day, as months since January 1970.

@@ -88,32 +88,56 @@ std::string EncodeJournalRecord(const JournalRecord& record) {
   return out;
 }
 
-std::vector<JournalRecord> DecodeJournal(std::string_view bytes) {
-  std::vector<JournalRecord> records;
-  records.reserve(bytes.size() / kJournalRecordSize);
-  for (std::size_t at = 0; at + kJournalRecordSize <= bytes.size(); at += kJournalRecordSize) {
-    const std::string_view in = bytes.substr(at, kJournalRecordSize);
-    if (in.substr(0, kTag.size()) != kTag || Get(in, kChecked, 4) != Crc32(in.substr(0, kChecked)))
-      continue;
-    JournalRecord& record = records.emplace_back();
-    record.time.utcSeconds = static_cast<std::int64_t>(Get(in, 4, 8));
-    record.time.offsetMinutes = static_cast<std::int16_t>(Get(in, 12, 2));
-    FiledReading& r = record.reading;
-    r.modelCode = static_cast<std::int32_t>(Get(in, 14, 2));
-    const std::string_view device = in.substr(kDeviceOffset, kDeviceSize);
-    r.device = device.substr(0, device.find('\0'));
-    r.counter = static_cast<std::int32_t>(Get(in, 30, 2));
-    r.minutes = Signed32(Get(in, 32, 4));
-    r.whHundredths = Signed32(Get(in, 36, 4));
-    r.co2Hundredths = Signed32(Get(in, 40, 4));
+namespace {
+
+// The record of 48 bytes, unless its tag or checksum is wrong.
+bool DecodeRecord(std::string_view in, JournalRecord& record) {
+  if (in.substr(0, kTag.size()) != kTag || Get(in, kChecked, 4) != Crc32(in.substr(0, kChecked))) {
+    return false;
   }
+  record.time.utcSeconds = static_cast<std::int64_t>(Get(in, 4, 8));
+  record.time.offsetMinutes = static_cast<std::int16_t>(Get(in, 12, 2));
+  FiledReading& r = record.reading;
+  r.modelCode = static_cast<std::int32_t>(Get(in, 14, 2));
+  const std::string_view device = in.substr(kDeviceOffset, kDeviceSize);
+  r.device = device.substr(0, device.find('\0'));
+  r.counter = static_cast<std::int32_t>(Get(in, 30, 2));
+  r.minutes = Signed32(Get(in, 32, 4));
+  r.whHundredths = Signed32(Get(in, 36, 4));
+  r.co2Hundredths = Signed32(Get(in, 40, 4));
+  return true;
+}
+
+}  // namespace
+
+std::vector<JournalRecord> DecodeJournal(std::string_view bytes, std::int64_t since) {
+  std::vector<JournalRecord> records;
+  const std::size_t count = bytes.size() / kJournalRecordSize;
+  if (since == std::numeric_limits<std::int64_t>::min()) {
+    records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      JournalRecord record;
+      if (DecodeRecord(bytes.substr(i * kJournalRecordSize, kJournalRecordSize), record)) {
+        records.push_back(std::move(record));
+      }
+    }
+    return records;
+  }
+  // From the newest back.
+  for (std::size_t i = count; i-- > 0;) {
+    JournalRecord record;
+    if (!DecodeRecord(bytes.substr(i * kJournalRecordSize, kJournalRecordSize), record)) continue;
+    if (record.time.utcSeconds < since) break;
+    records.push_back(std::move(record));
+  }
+  std::reverse(records.begin(), records.end());
   return records;
 }
 
-JournalContents ReadJournal(const std::wstring& path) {
+JournalContents ReadJournal(const std::wstring& path, std::int64_t since) {
   FileContents file = ReadWholeFile(path);
   if (!file.read()) return {file.outcome, {}};
-  return {ReadOutcome::kRead, DecodeJournal(file.bytes)};
+  return {ReadOutcome::kRead, DecodeJournal(file.bytes, since)};
 }
 
 std::wstring JournalPathBeside(const std::wstring& storePath) {

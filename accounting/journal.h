@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,14 +57,18 @@ struct JournalRecord {
 };
 
 std::string EncodeJournalRecord(const JournalRecord& record);
-// The sound records of a journal's bytes, in order.
-std::vector<JournalRecord> DecodeJournal(std::string_view bytes);
+// The sound records of a journal's bytes, in order. With since, only the newest ones: those after
+// the last sound record dated before since, which with everything before it is not decoded.
+std::vector<JournalRecord> DecodeJournal(
+    std::string_view bytes, std::int64_t since = std::numeric_limits<std::int64_t>::min());
 
 struct JournalContents {
   ReadOutcome outcome = ReadOutcome::kMissing;
   std::vector<JournalRecord> records;
 };
-JournalContents ReadJournal(const std::wstring& path);
+// The file read in one go, its records decoded as DecodeJournal does.
+JournalContents ReadJournal(const std::wstring& path,
+                            std::int64_t since = std::numeric_limits<std::int64_t>::min());
 
 // The journal's path beside the accumulation file at storePath.
 std::wstring JournalPathBeside(const std::wstring& storePath);

@@ -93,6 +93,26 @@ TEST(JournalFormat, ARecordWithAnyByteChangedIsSkippedAndTheOthersKept) {
   }
 }
 
+// Read with since, the records come from the end back to the last sound one dated before since:
+// a damaged record or a torn end does not stop the read, and the order stays the file's.
+TEST(JournalFormat, SinceKeepsTheNewestRecordsBackToTheFirstOneDatedBefore) {
+  const std::int64_t since = Record(5).time.utcSeconds;
+  std::string bytes = Journal(9);
+  bytes[7 * kJournalRecordSize + 20] ^= 0x01;  // record 7 damaged
+  // Then one dated long before, written last: the clock was set back.
+  bytes += EncodeJournalRecord({{since - 86400, 60}, Reading(9)});
+  std::string torn = bytes + EncodeJournalRecord(Record(10)).substr(0, 20);
+  EXPECT_TRUE(DecodeJournal(torn, since).empty()) << "the newest record is before since";
+  bytes.resize(bytes.size() - kJournalRecordSize);
+  torn = bytes + EncodeJournalRecord(Record(10)).substr(0, 20);
+  const std::vector<JournalRecord> records = DecodeJournal(torn, since);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_TRUE(records[0].reading == Reading(5));
+  EXPECT_TRUE(records[1].reading == Reading(6));
+  EXPECT_TRUE(records[2].reading == Reading(8));
+  EXPECT_EQ(DecodeJournal(bytes, Record(0).time.utcSeconds).size(), 8u);
+}
+
 // An append killed after any byte of its record leaves a torn record: the next open cuts it and
 // the next append lands whole behind the records that were there.
 TEST(JournalFile, AnAppendKilledAtEveryByteLosesOnlyThatRecord) {

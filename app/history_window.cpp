@@ -78,8 +78,8 @@ void HistoryWindow::Open(const std::wstring& journalPath, std::int32_t currentMo
   }
   texts_ = texts;
   {
-    const std::vector<JournalRecord> records = ReadJournal(journalPath).records;
     const JournalTime now = SystemJournalTime();
+    const std::vector<JournalRecord> records = ReadJournal(journalPath, HistorySince(now)).records;
     const std::int32_t model = HistoryModel(records, currentModel);
     label_ = ModelLabel(model);
     days_ = MakeHistoryChart(records, model, Period::kDay, now);

@@ -726,7 +726,7 @@ TEST_F(HistoryTest, ShowsTheDaysOfTheNewestModelOnceWithItsSumsAndBarsAndClosesW
   EXPECT_TRUE(fennow.Running());
 }
 
-TEST_F(HistoryTest, WithoutAJournalSaysThereIsNoHistoryYet) {
+TEST_F(HistoryTest, WithoutAJournalSaysThereIsNoHistory) {
   Process fennow(product_);
   const HWND panel = PanelPastTheNoDriveMessage(fennow);
   ASSERT_NE(panel, nullptr) << fennow.State();
@@ -734,7 +734,7 @@ TEST_F(HistoryTest, WithoutAJournalSaysThereIsNoHistoryYet) {
   const std::vector<HWND> windows = HistoryWindows(fennow);
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(TextOf(::GetDlgItem(windows.front(), IDC_HISTORY_SUMMARY)),
-            L"No savings recorded yet.");
+            L"No savings recorded in this period.");
   // Closed and chosen again, it reads the journal again.
   ::SendMessageW(windows.front(), WM_CLOSE, 0, 0);
   ASSERT_TRUE(HistoryWindows(fennow).empty());

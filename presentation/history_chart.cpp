@@ -56,9 +56,6 @@ HistoryChart MakeHistoryChart(const std::vector<JournalRecord>& records, std::in
                               Period period, const JournalTime& now) {
   HistoryChart chart;
   chart.period = period;
-  chart.hasHistory = std::any_of(records.begin(), records.end(), [&](const JournalRecord& r) {
-    return r.reading.modelCode == modelCode;
-  });
   const std::int32_t today = LocalDay(now);
   const std::int32_t current = period == Period::kDay ? today : MonthOfDay(today);
   const std::int32_t first =
@@ -66,6 +63,7 @@ HistoryChart MakeHistoryChart(const std::vector<JournalRecord>& records, std::in
   for (std::int32_t p = first; p <= current; ++p) chart.bars.push_back({p, 0, 0});
   for (const PeriodSum& sum : SumsByPeriod(records, period, now.utcSeconds, first)) {
     if (sum.modelCode != modelCode) continue;
+    chart.hasHistory = true;
     // Counted now by an offset east of today's, a record may fall on tomorrow: it is today's.
     HistoryBar& bar = chart.bars[static_cast<std::size_t>(std::min(sum.period, current) - first)];
     bar.whHundredths += sum.whHundredths;
@@ -85,6 +83,10 @@ HistoryChart MakeHistoryChart(const std::vector<JournalRecord>& records, std::in
     }
   }
   return chart;
+}
+
+std::int64_t HistorySince(const JournalTime& now) {
+  return EarliestCounting(Period::kMonth, MonthOfDay(LocalDay(now)) - kHistoryMonths + 1);
 }
 
 std::int32_t HistoryModel(const std::vector<JournalRecord>& records, std::int32_t currentModel) {

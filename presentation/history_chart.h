@@ -36,7 +36,7 @@ struct HistoryBar {
 
 struct HistoryChart {
   Period period = Period::kDay;
-  bool hasHistory = false;        // the journal holds any record of the model
+  bool hasHistory = false;        // a record of the model counts in one of the bars
   std::vector<HistoryBar> bars;   // oldest first, the current day or month last
   std::int64_t scaleHundredths = 1;  // the axis's top: 1, 2 or 5 times a power of ten, >= every bar
   std::int64_t totalWhHundredths = 0;
@@ -52,12 +52,15 @@ struct HistoryChart {
 // SumsByPeriod counts them (a record dated after now counts today).
 HistoryChart MakeHistoryChart(const std::vector<JournalRecord>& records, std::int32_t modelCode,
                               Period period, const JournalTime& now);
+// How far back both views reach at now: the journal's records before it make no bar (DecodeJournal's
+// since), so that a long journal is decoded for its last months only.
+std::int64_t HistorySince(const JournalTime& now);
 
 // The model the window shows: the current drive's, or with none the one of the newest record (0
-// when the journal is empty too), so that a drive taken out still has its history.
+// when there are none either), so that a drive taken out still has its history.
 std::int32_t HistoryModel(const std::vector<JournalRecord>& records, std::int32_t currentModel);
 
-// The summary line: the period's Wh and g in the panel's figures, or that there is no history.
+// The summary line: the period's Wh and g in the panel's figures, or that it has no record.
 std::wstring HistorySummary(const HistoryChart& chart, const LanguageTexts& texts);
 
 struct ChartBox {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace fennow {
@@ -70,14 +71,16 @@ TEST(HistoryChart, AModelWithoutRecordsHasEmptyBarsAndSaysSo) {
     EXPECT_EQ(chart.BarHeights(200), std::vector<int>(30, 0));
     EXPECT_EQ(chart.RunningTotalHeights(200), std::vector<int>(30, 0));
     EXPECT_EQ(HistorySummary(chart, LanguageTexts{}),
-              L"No savings recorded yet.");
+              L"No savings recorded in this period.");
   }
-  // Only the period shown is summed: a model whose records are all older has history, none here.
-  const HistoryChart older =
-      MakeHistoryChart(records, 7, Period::kDay, {kNow + 60 * kDay, 0});
-  EXPECT_TRUE(older.hasHistory);
+  // Records older than the period shown are none of its history; a record of nothing counts.
+  const HistoryChart older = MakeHistoryChart(records, 7, Period::kDay, {kNow + 60 * kDay, 0});
+  EXPECT_FALSE(older.hasHistory);
   EXPECT_EQ(older.totalWhHundredths, 0);
-  EXPECT_EQ(HistorySummary(older, LanguageTexts{}),
+  const HistoryChart nothing =
+      MakeHistoryChart({Record(kNow, 7, 0, 0)}, 7, Period::kDay, {kNow, 0});
+  EXPECT_TRUE(nothing.hasHistory);
+  EXPECT_EQ(HistorySummary(nothing, LanguageTexts{}),
             L"Last 30 days: 0.00 Wh saved, 0.00 g CO2 avoided");
 }
 
@@ -131,6 +134,26 @@ TEST(HistoryChart, TheScaleIsTheFirstOneTwoOrFiveAtOrAboveTheHighestBar) {
         MakeHistoryChart({Record(kNow, 7, c.highest, 0)}, 7, Period::kDay, {kNow, 0});
     EXPECT_EQ(chart.scaleHundredths, c.scale) << c.highest;
     EXPECT_LE(chart.BarHeights(300).back(), 300);
+  }
+}
+
+// Decoded from HistorySince on, a journal of two years gives both views as the whole one does.
+TEST(HistoryChart, TheRecordsSinceHistorySinceGiveTheChartsOfTheWholeJournal) {
+  std::vector<JournalRecord> records;
+  std::string bytes;
+  for (std::int64_t t = kNow - 730 * kDay; t <= kNow; t += 5 * 3600) {
+    records.push_back(Record(t, t / 3600 % 10 == 0 ? 9 : 7, t / 3600 % 17, t / 3600 % 5));
+    bytes += EncodeJournalRecord(records.back());
+  }
+  const std::vector<JournalRecord> recent = DecodeJournal(bytes, HistorySince({kNow, 0}));
+  EXPECT_LT(recent.size(), records.size() * 6 / 10);  // 13 months of 24
+  for (const Period period : {Period::kDay, Period::kMonth}) {
+    const HistoryChart whole = MakeHistoryChart(records, 7, period, {kNow, 0});
+    const HistoryChart part = MakeHistoryChart(recent, 7, period, {kNow, 0});
+    EXPECT_EQ(part.BarHeights(1000), whole.BarHeights(1000));
+    EXPECT_EQ(part.totalWhHundredths, whole.totalWhHundredths);
+    EXPECT_EQ(part.totalCo2Hundredths, whole.totalCo2Hundredths);
+    EXPECT_GT(part.totalWhHundredths, 0);
   }
 }
 

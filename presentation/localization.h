@@ -60,8 +60,8 @@ struct LanguageTexts {
   // The line under each view; <WH> and <CO2> stand for the figures, as the panel writes them.
   std::wstring daysSummary = L"Last 30 days: <WH> Wh saved, <CO2> g CO2 avoided";     // A021
   std::wstring monthsSummary = L"Last 12 months: <WH> Wh saved, <CO2> g CO2 avoided";  // A022
-  // The journal holds nothing of the model.
-  std::wstring noHistoryNote = L"No savings recorded yet.";  // A023
+  // The journal holds nothing of the model in the period shown.
+  std::wstring noHistoryNote = L"No savings recorded in this period.";  // A023
 };
 
 // The texts that the section of the language ("1033" when none is installed) sets in the language

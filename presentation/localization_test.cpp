@@ -58,7 +58,7 @@ const std::vector<std::wstring> kDefaults = {
     L"Months",
     L"Last 30 days: <WH> Wh saved, <CO2> g CO2 avoided",
     L"Last 12 months: <WH> Wh saved, <CO2> g CO2 avoided",
-    L"No savings recorded yet.",
+    L"No savings recorded in this period.",
 };
 
 class LoadLanguageTextsTest : public testing::Test {

@@ -106,13 +106,20 @@ FileContents ReadWholeFile(const std::wstring& path) {
   }
   if (GetFileType(file.get()) != FILE_TYPE_DISK) return {ReadOutcome::kNotAFile, {}};
   FileContents contents{ReadOutcome::kRead, {}};
-  char chunk[65536];
+  // In one call for the size the file has now (a journal of ten years is 32 MiB); what another
+  // program appends meanwhile comes in the calls after, until one reads nothing.
+  LARGE_INTEGER size{};
+  std::size_t want = GetFileSizeEx(file.get(), &size) ? static_cast<std::size_t>(size.QuadPart) : 0;
   for (;;) {
+    want = std::clamp<std::size_t>(want, 65536, MAXDWORD);
+    const std::size_t at = contents.bytes.size();
+    contents.bytes.resize(at + want);
     DWORD n = 0;
-    if (!ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr))
+    if (!ReadFile(file.get(), contents.bytes.data() + at, static_cast<DWORD>(want), &n, nullptr))
       return {ReadOutcome::kUnreadable, {}};
+    contents.bytes.resize(at + n);
     if (n == 0) return contents;
-    contents.bytes.append(chunk, n);
+    want = 0;
   }
 }
 
