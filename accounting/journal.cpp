@@ -108,36 +108,61 @@ bool DecodeRecord(std::string_view in, JournalRecord& record) {
   return true;
 }
 
+// From the newest record back, the sound ones dated since or later, in the file's order, into
+// records; true when a sound record dated before since ended them.
+bool DecodeSince(std::string_view bytes, std::int64_t since, std::vector<JournalRecord>& records) {
+  bool ended = false;
+  records.reserve(bytes.size() / kJournalRecordSize);
+  for (std::size_t i = bytes.size() / kJournalRecordSize; i-- > 0 && !ended;) {
+    JournalRecord record;
+    if (!DecodeRecord(bytes.substr(i * kJournalRecordSize, kJournalRecordSize), record)) continue;
+    ended = record.time.utcSeconds < since;
+    if (!ended) records.push_back(std::move(record));
+  }
+  std::reverse(records.begin(), records.end());
+  return ended;
+}
+
 }  // namespace
 
 std::vector<JournalRecord> DecodeJournal(std::string_view bytes, std::int64_t since) {
   std::vector<JournalRecord> records;
-  const std::size_t count = bytes.size() / kJournalRecordSize;
-  if (since == std::numeric_limits<std::int64_t>::min()) {
-    records.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      JournalRecord record;
-      if (DecodeRecord(bytes.substr(i * kJournalRecordSize, kJournalRecordSize), record)) {
-        records.push_back(std::move(record));
-      }
-    }
+  if (since != std::numeric_limits<std::int64_t>::min()) {
+    DecodeSince(bytes, since, records);
     return records;
   }
-  // From the newest back.
-  for (std::size_t i = count; i-- > 0;) {
+  const std::size_t count = bytes.size() / kJournalRecordSize;
+  records.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
     JournalRecord record;
-    if (!DecodeRecord(bytes.substr(i * kJournalRecordSize, kJournalRecordSize), record)) continue;
-    if (record.time.utcSeconds < since) break;
-    records.push_back(std::move(record));
+    if (DecodeRecord(bytes.substr(i * kJournalRecordSize, kJournalRecordSize), record)) {
+      records.push_back(std::move(record));
+    }
   }
-  std::reverse(records.begin(), records.end());
   return records;
 }
 
 JournalContents ReadJournal(const std::wstring& path, std::int64_t since) {
-  FileContents file = ReadWholeFile(path);
-  if (!file.read()) return {file.outcome, {}};
-  return {ReadOutcome::kRead, DecodeJournal(file.bytes, since)};
+  if (since == std::numeric_limits<std::int64_t>::min()) {
+    FileContents file = ReadWholeFile(path);
+    if (!file.read()) return {file.outcome, {}};
+    return {ReadOutcome::kRead, DecodeJournal(file.bytes, since)};
+  }
+  // The end of the file first, and more of it while that does not reach back before since: the
+  // records wanted are the newest, and a long journal is mostly older ones.
+  for (std::uint64_t most = kJournalTailRead;; most = most > UINT64_MAX / 8 ? UINT64_MAX : most * 8) {
+    const FileContents file = ReadFileEnd(path, most);
+    if (!file.read()) return {file.outcome, {}};
+    // Records stand at multiples of their size from the file's start.
+    const std::size_t skip = static_cast<std::size_t>(
+        (kJournalRecordSize - file.from % kJournalRecordSize) % kJournalRecordSize);
+    JournalContents contents{ReadOutcome::kRead, {}};
+    if (DecodeSince(std::string_view(file.bytes).substr(std::min(skip, file.bytes.size())), since,
+                    contents.records) ||
+        file.from == 0) {
+      return contents;
+    }
+  }
 }
 
 std::wstring JournalPathBeside(const std::wstring& storePath) {

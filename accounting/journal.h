@@ -39,6 +39,9 @@ namespace fennow {
 inline constexpr std::size_t kJournalRecordSize = 48;
 inline constexpr std::size_t kJournalLimit = std::size_t{1} << 20;
 inline constexpr std::size_t kJournalKept = kJournalLimit / 8 * 7;
+// A read since a moment takes this much of the file's end first (a year and three months of four
+// drives), and eight times more each time that does not reach back far enough.
+inline constexpr std::uint64_t kJournalTailRead = std::uint64_t{1} << 22;
 
 // A moment as the journal keeps it.
 struct JournalTime {
@@ -66,7 +69,8 @@ struct JournalContents {
   ReadOutcome outcome = ReadOutcome::kMissing;
   std::vector<JournalRecord> records;
 };
-// The file read in one go, its records decoded as DecodeJournal does.
+// The file's records as DecodeJournal gives them: read whole in one go, or with since only as much
+// of its end as holds the records wanted.
 JournalContents ReadJournal(const std::wstring& path,
                             std::int64_t since = std::numeric_limits<std::int64_t>::min());
 

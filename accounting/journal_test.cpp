@@ -113,6 +113,29 @@ TEST(JournalFormat, SinceKeepsTheNewestRecordsBackToTheFirstOneDatedBefore) {
   EXPECT_EQ(DecodeJournal(bytes, Record(0).time.utcSeconds).size(), 8u);
 }
 
+// Read with since, the file's end is read first, then more of it: the records are those of the
+// whole file decoded with since, also across a torn end and a damaged record.
+TEST(JournalFile, AReadSinceAMomentGivesTheRecordsOfTheWholeFile) {
+  const test::TestFolder folder;
+  const std::size_t count = kJournalTailRead / kJournalRecordSize * 3;
+  std::string bytes = Journal(count);
+  bytes[(count - 5) * kJournalRecordSize + 9] ^= 0x01;
+  bytes += EncodeJournalRecord(Record(count)).substr(0, 29);
+  folder.Write("Fennow.journal", bytes);
+  const std::wstring path = folder.Directory() + L"Fennow.journal";
+  for (const std::size_t n : {std::size_t{0}, std::size_t{1}, count / 2, count - 100, count - 3}) {
+    const std::int64_t since = Record(n).time.utcSeconds;
+    const JournalContents read = ReadJournal(path, since);
+    const std::vector<JournalRecord> expected = DecodeJournal(bytes, since);
+    EXPECT_EQ(read.outcome, ReadOutcome::kRead);
+    ASSERT_EQ(read.records.size(), expected.size()) << n;
+    ASSERT_EQ(read.records.size(), count - n - (n <= count - 5 ? 1 : 0)) << n;  // less the damaged
+    EXPECT_EQ(read.records.front().time.utcSeconds, since) << n;
+    EXPECT_EQ(read.records.back().time.utcSeconds, Record(count - 1).time.utcSeconds) << n;
+  }
+  EXPECT_EQ(ReadJournal(folder.Directory() + L"none", 0).outcome, ReadOutcome::kMissing);
+}
+
 // An append killed after any byte of its record leaves a torn record: the next open cuts it and
 // the next append lands whole behind the records that were there.
 TEST(JournalFile, AnAppendKilledAtEveryByteLosesOnlyThatRecord) {

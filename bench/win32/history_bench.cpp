@@ -65,6 +65,24 @@ HWND FindHistoryWindow(DWORD process) {
   return nullptr;
 }
 
+// Each time from the History command sent to the panel until it returns, the window painted; the
+// window is closed after each.
+std::vector<double> TimeOpens(HWND panel, DWORD process) {
+  std::vector<double> opens;
+  for (int i = 0; i < kRuns; ++i) {
+    const bench::Clock::time_point start = bench::Clock::now();
+    ::SendMessageW(panel, WM_COMMAND, IDM_HISTORY, 0);
+    opens.push_back(bench::Milliseconds(bench::Clock::now() - start));
+    const HWND window = FindHistoryWindow(process);
+    if (window == nullptr) {
+      std::printf("  no history window\n");
+      return {-1};
+    }
+    ::SendMessageW(window, WM_CLOSE, 0, 0);
+  }
+  return opens;
+}
+
 // Fennow.exe's panel once its no-drive message is answered, or null.
 HWND StartFennow(const std::wstring& folder, PROCESS_INFORMATION& info) {
   const std::wstring program = test::ProgramDirectory() + L"Fennow.exe";
@@ -104,18 +122,10 @@ int Run() {
     std::printf("Fennow.exe shows no panel\n");
     return 1;
   }
-  std::vector<double> opens;
-  for (int i = 0; i < kRuns; ++i) {
-    const bench::Clock::time_point start = bench::Clock::now();
-    ::SendMessageW(panel, WM_COMMAND, IDM_HISTORY, 0);
-    opens.push_back(bench::Milliseconds(bench::Clock::now() - start));
-    const HWND window = FindHistoryWindow(info.dwProcessId);
-    if (window == nullptr) {
-      std::printf("no history window\n");
-      break;
-    }
-    ::SendMessageW(window, WM_CLOSE, 0, 0);
-  }
+  const std::vector<double> opens = TimeOpens(panel, info.dwProcessId);
+  // The window's own part: the same without a journal.
+  ::DeleteFileW(journal.c_str());
+  const std::vector<double> bare = TimeOpens(panel, info.dwProcessId);
   ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
   if (::WaitForSingleObject(info.hProcess, 10000) != WAIT_OBJECT_0) {
     ::TerminateProcess(info.hProcess, 1);
@@ -126,8 +136,9 @@ int Run() {
   const double open = bench::Median(opens);
   std::printf("  journal read plus both views' sums: median %.1f ms of %d\n", bench::Median(sums),
               kRuns);
-  std::printf("  History command to the window's first full paint: median %.1f ms of %zu\n", open,
-              opens.size());
+  std::printf("  History command to the window's first full paint: median %.1f ms of %zu (the first "
+              "%.1f ms; without a journal %.1f ms)\n",
+              open, opens.size(), opens.front(), bench::Median(bare));
   std::printf("  target: under %.0f ms: %s\n", kTarget, open < kTarget ? "met" : "NOT met");
   return 0;
 }
