@@ -14,7 +14,8 @@ namespace {
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
 
 // The furthest east of UTC a record's offset field reaches, in seconds.
-constexpr std::int64_t kLargestOffsetSeconds = std::int64_t{std::numeric_limits<std::int16_t>::max()} * 60;
+constexpr std::int64_t kLargestOffsetSeconds =
+    std::int64_t{std::numeric_limits<std::int16_t>::max()} * 60;
 
 }  // namespace
 

@@ -71,7 +71,8 @@ TEST(History, MonthsAndModelsAreSummedApart) {
 }
 
 // Reading stops where no older record can reach the first period asked for: the sums from there on
-// are those of the whole journal, also for a record far east of UTC and one dated after a later one.
+// are those of the whole journal, also for a record far east of UTC and one dated after a later
+// one.
 TEST(History, SumsFromAFirstPeriodOnEqualThoseOfTheWholeJournal) {
   std::vector<JournalRecord> records;
   for (std::int64_t t = kMarch28 - 400 * 24 * kHour; t < kMarch28; t += 7 * kHour) {

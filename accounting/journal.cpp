@@ -150,7 +150,8 @@ JournalContents ReadJournal(const std::wstring& path, std::int64_t since) {
   }
   // The end of the file first, and more of it while that does not reach back before since: the
   // records wanted are the newest, and a long journal is mostly older ones.
-  for (std::uint64_t most = kJournalTailRead;; most = most > UINT64_MAX / 8 ? UINT64_MAX : most * 8) {
+  for (std::uint64_t most = kJournalTailRead;;
+       most = most > UINT64_MAX / 8 ? UINT64_MAX : most * 8) {
     const FileContents file = ReadFileEnd(path, most);
     if (!file.read()) return {file.outcome, {}};
     // Records stand at multiples of their size from the file's start.

@@ -55,8 +55,7 @@ Picture ToPicture(const test::ScreenGrab& grab) {
 void SaveScreenshot(const Picture& picture, const std::string& name) {
   const char* folder = std::getenv("FENNOW_SCREENSHOTS");
   if (folder == nullptr) return;
-  test::WriteBmp(std::string(folder) + "\\" + name, picture.width, picture.height,
-                 picture.pixels);
+  test::WriteBmp(std::string(folder) + "\\" + name, picture.width, picture.height, picture.pixels);
 }
 
 // A memory device context with a bitmap selected, for reading its pixels.

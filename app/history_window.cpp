@@ -92,14 +92,14 @@ void HistoryWindow::Open(const std::wstring& journalPath, std::int32_t currentMo
   dpi_ = win::DpiOf(hwnd_);
   const HINSTANCE module = ::GetModuleHandleW(nullptr);
   const auto child = [&](const wchar_t* cls, const std::wstring& text, DWORD style, int id) {
-    return win::CWindow(::CreateWindowExW(0, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0,
-                                          0, 0, 0, hwnd_, reinterpret_cast<HMENU>(id), module,
+    return win::CWindow(::CreateWindowExW(0, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0,
+                                          0, 0, hwnd_, reinterpret_cast<HMENU>(id), module,
                                           nullptr));
   };
   daysSwitch_ = child(L"Button", texts_.daysSwitch,
                       BS_AUTORADIOBUTTON | BS_PUSHLIKE | WS_GROUP | WS_TABSTOP, IDC_HISTORY_DAYS);
-  monthsSwitch_ = child(L"Button", texts_.monthsSwitch, BS_AUTORADIOBUTTON | BS_PUSHLIKE,
-                        IDC_HISTORY_MONTHS);
+  monthsSwitch_ =
+      child(L"Button", texts_.monthsSwitch, BS_AUTORADIOBUTTON | BS_PUSHLIKE, IDC_HISTORY_MONTHS);
   summary_ = child(L"Static", L"", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, IDC_HISTORY_SUMMARY);
   daysSwitch_.SendMessage(BM_SETCHECK, BST_CHECKED);
   MakeFonts();
@@ -184,7 +184,8 @@ void HistoryWindow::Paint(HDC dc, int width, int height) const {
   std::vector<POINT> line{{plot.left, plot.bottom - 1}};
   for (int i = 0; i < count; ++i) {
     const ChartBox bar = BarBox(plot, i, count);
-    line.push_back({(bar.left + bar.right) / 2, plot.bottom - 1 - running[static_cast<std::size_t>(i)]});
+    line.push_back(
+        {(bar.left + bar.right) / 2, plot.bottom - 1 - running[static_cast<std::size_t>(i)]});
   }
   const HPEN pen = ::CreatePen(PS_SOLID, std::max(Scaled(2), 1), Colour(kHistoryRunningTotal));
   const HGDIOBJ oldPen = ::SelectObject(dc, pen);
@@ -216,8 +217,7 @@ void HistoryWindow::DrawScale(HDC dc, const HistoryLayout& layout) const {
                {plot.bottom - 1, Hundredths(0)}};
   ::SetTextColor(dc, Colour(kHistoryInk));
   for (const auto& mark : marks) {
-    Text(dc, mark.text,
-         {0, mark.y - Scaled(10), plot.left - Scaled(4), mark.y + Scaled(10)},
+    Text(dc, mark.text, {0, mark.y - Scaled(10), plot.left - Scaled(4), mark.y + Scaled(10)},
          DT_RIGHT | DT_VCENTER);
   }
 }
@@ -230,8 +230,7 @@ void HistoryWindow::DrawDates(HDC dc, const HistoryLayout& layout) const {
   for (const HistoryBar& bar : shown_->bars) {
     dates.push_back(DateOf(bar, shown_->period));
     SIZE size{};
-    ::GetTextExtentPoint32W(dc, dates.back().c_str(), static_cast<int>(dates.back().size()),
-                            &size);
+    ::GetTextExtentPoint32W(dc, dates.back().c_str(), static_cast<int>(dates.back().size()), &size);
     widest = std::max(widest, static_cast<int>(size.cx));
   }
   const int share = std::max(layout.plot.width() / std::max(count, 1), 1);

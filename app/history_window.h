@@ -21,8 +21,8 @@ class HistoryWindow final : public win::CTopLevelWindow {
 
   // Opens the window on the journal at journalPath for the current drive's model (0: none), or
   // raises and activates the one already open. Returns once the window has painted.
-  void Open(const std::wstring& journalPath, std::int32_t currentModel,
-            const LanguageTexts& texts, HICON icon);
+  void Open(const std::wstring& journalPath, std::int32_t currentModel, const LanguageTexts& texts,
+            HICON icon);
   // Gives the window's keyboard interface its turn at a message: Escape closes the window, Tab
   // moves between its switches. True when it took the message.
   bool PreTranslateMessage(MSG& msg);

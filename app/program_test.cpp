@@ -617,8 +617,8 @@ class HistoryTest : public ProgramTest {
   // Noon of the local day so many days back, with the offset then in force.
   static JournalTime NoonDaysBack(int back) {
     const JournalTime now = SystemJournalTime();
-    const std::int64_t noon = (LocalDay(now) - back) * kDaySeconds + 12 * 3600 -
-                              std::int64_t{now.offsetMinutes} * 60;
+    const std::int64_t noon =
+        (LocalDay(now) - back) * kDaySeconds + 12 * 3600 - std::int64_t{now.offsetMinutes} * 60;
     return LocalJournalTime(static_cast<std::time_t>(noon));
   }
 

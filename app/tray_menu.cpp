@@ -26,10 +26,11 @@ bool ShowTrayMenu(HWND owner, POINT at, const LanguageTexts& texts, HINSTANCE mo
   if (!menu.LoadMenu(IDR_TRAY_MENU, module)) return false;
   const win::CMenu popup = menu.GetSubMenu(0);
   const std::pair<UINT, const std::wstring&> items[] = {{IDM_HISTORY, texts.historyItem},
-                                                       {IDM_HELP, texts.helpItem},
-                                                       {IDM_EXIT, texts.exitItem},
-                                                       {IDM_ABOUT, texts.aboutItem}};
-  for (const auto& [id, text] : items) popup.ModifyMenu(id, MF_BYCOMMAND | MF_STRING, id, text.c_str());
+                                                        {IDM_HELP, texts.helpItem},
+                                                        {IDM_EXIT, texts.exitItem},
+                                                        {IDM_ABOUT, texts.aboutItem}};
+  for (const auto& [id, text] : items)
+    popup.ModifyMenu(id, MF_BYCOMMAND | MF_STRING, id, text.c_str());
   popup.TrackPopupMenu(TPM_RIGHTBUTTON, at.x, at.y, owner);
   // The platform's documented remedy for a menu shown from the tray: without a message to the
   // owner after it, the next such menu can close as soon as it opens.

@@ -367,9 +367,9 @@ TEST_F(TrayProgramTest, LivesInTheTrayInTheLanguageOfTheFileAndEndsWithExitWhile
     Minimize(panel);
     HMENU menu = OpenTrayMenu(icon);
     ASSERT_NE(menu, nullptr) << "a right click on the icon showed no menu";
-    const std::vector<MenuItem> expected = {{IDM_HISTORY, L"Verlauf"}, {IDM_HELP, L"Hilfe"},
-                                            {0, L""},                  {IDM_EXIT, L"Beenden"},
-                                            {0, L""},                  {IDM_ABOUT, L"Info"}};
+    const std::vector<MenuItem> expected = {
+        {IDM_HISTORY, L"Verlauf"}, {IDM_HELP, L"Hilfe"}, {0, L""}, {IDM_EXIT, L"Beenden"}, {0, L""},
+        {IDM_ABOUT, L"Info"}};
     EXPECT_EQ(ReadMenu(menu), expected);
     EXPECT_FALSE(::IsWindowVisible(panel));
 

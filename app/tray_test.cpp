@@ -246,9 +246,9 @@ TEST(TrayMenu, ShowsTheLanguageTextsInResourceOrderWithSeparators) {
   texts.historyItem = L"Verlauf";
   ASSERT_TRUE(ShowTrayMenu(owner, {200, 300}, texts));
   ASSERT_EQ(owner.menusShown, 1);
-  const std::vector<MenuItem> expected = {{IDM_HISTORY, L"Verlauf"}, {IDM_HELP, L"Hilfe"},
-                                          {0, L""},                  {IDM_EXIT, L"Beenden"},
-                                          {0, L""},                  {IDM_ABOUT, L"Über"}};
+  const std::vector<MenuItem> expected = {
+      {IDM_HISTORY, L"Verlauf"}, {IDM_HELP, L"Hilfe"}, {0, L""}, {IDM_EXIT, L"Beenden"}, {0, L""},
+      {IDM_ABOUT, L"Über"}};
   EXPECT_EQ(owner.shownItems, expected);
   // Dismissed without a choice: no command, and the menu is gone.
   owner.Pump();
@@ -278,7 +278,8 @@ TEST(TrayMenu, TheChosenItemReachesTheOwnerAsItsCommand) {
 
 TEST(TrayMenu, AModuleWithoutTheMenuShowsNothing) {
   OwnerWindow owner;
-  EXPECT_FALSE(ShowTrayMenu(owner, {200, 300}, LanguageTexts{}, ::GetModuleHandleW(L"kernel32.dll")));
+  EXPECT_FALSE(
+      ShowTrayMenu(owner, {200, 300}, LanguageTexts{}, ::GetModuleHandleW(L"kernel32.dll")));
   EXPECT_EQ(owner.menusShown, 0);
 }
 

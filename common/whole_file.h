@@ -23,7 +23,7 @@ enum class ReadOutcome {
 
 struct FileContents {
   ReadOutcome outcome = ReadOutcome::kMissing;
-  std::string bytes;      // empty unless read
+  std::string bytes;       // empty unless read
   std::uint64_t from = 0;  // where in the file the bytes begin
 
   bool read() const { return outcome == ReadOutcome::kRead; }

@@ -25,8 +25,7 @@ int Scaled(int pixels, int dpi) { return (pixels * dpi + 48) / 96; }
 // Height of value against full in a plot of pixels, to the nearest pixel.
 int Proportion(std::int64_t value, std::int64_t full, int pixels) {
   if (value <= 0) return 0;
-  return static_cast<int>(std::min<std::int64_t>(
-      (2 * value * pixels + full) / (2 * full), pixels));
+  return static_cast<int>(std::min<std::int64_t>((2 * value * pixels + full) / (2 * full), pixels));
 }
 
 }  // namespace
@@ -58,8 +57,7 @@ HistoryChart MakeHistoryChart(const std::vector<JournalRecord>& records, std::in
   chart.period = period;
   const std::int32_t today = LocalDay(now);
   const std::int32_t current = period == Period::kDay ? today : MonthOfDay(today);
-  const std::int32_t first =
-      current - (period == Period::kDay ? kHistoryDays : kHistoryMonths) + 1;
+  const std::int32_t first = current - (period == Period::kDay ? kHistoryDays : kHistoryMonths) + 1;
   for (std::int32_t p = first; p <= current; ++p) chart.bars.push_back({p, 0, 0});
   for (const PeriodSum& sum : SumsByPeriod(records, period, now.utcSeconds, first)) {
     if (sum.modelCode != modelCode) continue;

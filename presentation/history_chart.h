@@ -14,7 +14,8 @@
 namespace fennow {
 
 // The panel's palette (res/art/draw.py): the card's green, the figures' light field with its edge,
-// the labels' ink, the heading band's green for the running total, and the tree's leaf for the bars.
+// the labels' ink, the heading band's green for the running total, and the tree's leaf for the
+// bars.
 struct ChartColour {
   std::uint8_t red, green, blue;
 };
@@ -36,8 +37,8 @@ struct HistoryBar {
 
 struct HistoryChart {
   Period period = Period::kDay;
-  bool hasHistory = false;        // a record of the model counts in one of the bars
-  std::vector<HistoryBar> bars;   // oldest first, the current day or month last
+  bool hasHistory = false;           // a record of the model counts in one of the bars
+  std::vector<HistoryBar> bars;      // oldest first, the current day or month last
   std::int64_t scaleHundredths = 1;  // the axis's top: 1, 2 or 5 times a power of ten, >= every bar
   std::int64_t totalWhHundredths = 0;
   std::int64_t totalCo2Hundredths = 0;
@@ -52,8 +53,8 @@ struct HistoryChart {
 // SumsByPeriod counts them (a record dated after now counts today).
 HistoryChart MakeHistoryChart(const std::vector<JournalRecord>& records, std::int32_t modelCode,
                               Period period, const JournalTime& now);
-// How far back both views reach at now: the journal's records before it make no bar (DecodeJournal's
-// since), so that a long journal is decoded for its last months only.
+// How far back both views reach at now: the journal's records before it make no bar
+// (DecodeJournal's since), so that a long journal is decoded for its last months only.
 std::int64_t HistorySince(const JournalTime& now);
 
 // The model the window shows: the current drive's, or with none the one of the newest record (0
@@ -76,9 +77,9 @@ struct HistoryLayout {
   ChartBox title;
   ChartBox daysSwitch;
   ChartBox monthsSwitch;
-  ChartBox plot;     // the bars stand on its bottom edge
-  ChartBox axis;     // the dates, under the plot
-  ChartBox summary;  // the summary line's control
+  ChartBox plot;       // the bars stand on its bottom edge
+  ChartBox axis;       // the dates, under the plot
+  ChartBox summary;    // the summary line's control
   int scaleWidth = 0;  // left of the plot: the scale's figures
 };
 HistoryLayout LayOutHistory(int width, int height, int dpi);

@@ -70,8 +70,7 @@ TEST(HistoryChart, AModelWithoutRecordsHasEmptyBarsAndSaysSo) {
     EXPECT_EQ(chart.scaleHundredths, 1);
     EXPECT_EQ(chart.BarHeights(200), std::vector<int>(30, 0));
     EXPECT_EQ(chart.RunningTotalHeights(200), std::vector<int>(30, 0));
-    EXPECT_EQ(HistorySummary(chart, LanguageTexts{}),
-              L"No savings recorded in this period.");
+    EXPECT_EQ(HistorySummary(chart, LanguageTexts{}), L"No savings recorded in this period.");
   }
   // Records older than the period shown are none of its history; a record of nothing counts.
   const HistoryChart older = MakeHistoryChart(records, 7, Period::kDay, {kNow + 60 * kDay, 0});
@@ -127,8 +126,9 @@ TEST(HistoryChart, MonthsEndWithThisMonthAndLeaveOutTheThirteenthBack) {
 TEST(HistoryChart, TheScaleIsTheFirstOneTwoOrFiveAtOrAboveTheHighestBar) {
   const struct {
     std::int64_t highest, scale;
-  } cases[] = {{0, 1},   {1, 1},     {2, 2},     {3, 5},       {5, 5},        {6, 10},
-               {20, 20}, {101, 200}, {999, 1000}, {1001, 2000}, {-50, 1}, {2'000'000'001, 5'000'000'000}};
+  } cases[] = {{0, 1},      {1, 1},       {2, 2},   {3, 5},
+               {5, 5},      {6, 10},      {20, 20}, {101, 200},
+               {999, 1000}, {1001, 2000}, {-50, 1}, {2'000'000'001, 5'000'000'000}};
   for (const auto& c : cases) {
     const HistoryChart chart =
         MakeHistoryChart({Record(kNow, 7, c.highest, 0)}, 7, Period::kDay, {kNow, 0});

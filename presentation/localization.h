@@ -52,13 +52,13 @@ struct LanguageTexts {
   // and the file's full path.
   std::wstring exitQuestion =
       L"Exit anyway? The power-saving time counted since the last save, <MINUTES> min, is not in "
-      L"<FILE> and will be lost.";  // A017
+      L"<FILE> and will be lost.";        // A017
   std::wstring historyItem = L"History";  // A018
   // The history window's switch between its two views.
   std::wstring daysSwitch = L"Days";      // A019
   std::wstring monthsSwitch = L"Months";  // A020
   // The line under each view; <WH> and <CO2> stand for the figures, as the panel writes them.
-  std::wstring daysSummary = L"Last 30 days: <WH> Wh saved, <CO2> g CO2 avoided";     // A021
+  std::wstring daysSummary = L"Last 30 days: <WH> Wh saved, <CO2> g CO2 avoided";      // A021
   std::wstring monthsSummary = L"Last 12 months: <WH> Wh saved, <CO2> g CO2 avoided";  // A022
   // The journal holds nothing of the model in the period shown.
   std::wstring noHistoryNote = L"No savings recorded in this period.";  // A023

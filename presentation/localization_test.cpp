@@ -79,10 +79,9 @@ TEST_F(LoadLanguageTextsTest, ASectionReplacesOnlyTheTextsItSets) {
 }
 
 TEST_F(LoadLanguageTextsTest, EveryKeyHasItsOwnText) {
-  const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005",
-                           L"A006", L"A007", L"A008", L"A009", L"A010", L"A011",
-                           L"A012", L"A013", L"A014", L"A015", L"A016", L"A017",
-                           L"A018", L"A019", L"A020", L"A021", L"A022", L"A023"};
+  const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005", L"A006", L"A007",
+                           L"A008", L"A009", L"A010", L"A011", L"A012", L"A013", L"A014", L"A015",
+                           L"A016", L"A017", L"A018", L"A019", L"A020", L"A021", L"A022", L"A023"};
   std::vector<std::wstring> expected;
   for (const wchar_t* key : keys) {
     file.texts[{L"1031", key}] = std::wstring(L"text of ") + key + L" 100% %s%n";

@@ -35,14 +35,17 @@ void WriteTenYears(const std::wstring& path) {
     for (int d = 0; d < kDrives; ++d) {
       const std::string device = std::string(1, static_cast<char>('D' + d)) + ":";
       bytes += EncodeJournalRecord(
-          {{t, now.offsetMinutes}, {kModels[d], device, static_cast<std::int32_t>(t / 1800 % 65536), 30, 56, 34}});
+          {{t, now.offsetMinutes},
+           {kModels[d], device, static_cast<std::int32_t>(t / 1800 % 65536), 30, 56, 34}});
     }
   }
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD written = 0;
   ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   ::CloseHandle(file);
-  std::printf("  journal: %zu records, %zu bytes\n", bytes.size() / kJournalRecordSize, bytes.size());
+  std::printf("  journal: %zu records, %zu bytes\n", bytes.size() / kJournalRecordSize,
+              bytes.size());
 }
 
 // What the window does with the journal when it opens: one read and both views' sums.
@@ -136,9 +139,10 @@ int Run() {
   const double open = bench::Median(opens);
   std::printf("  journal read plus both views' sums: median %.1f ms of %d\n", bench::Median(sums),
               kRuns);
-  std::printf("  History command to the window's first full paint: median %.1f ms of %zu (the first "
-              "%.1f ms; without a journal %.1f ms)\n",
-              open, opens.size(), opens.front(), bench::Median(bare));
+  std::printf(
+      "  History command to the window's first full paint: median %.1f ms of %zu (the first "
+      "%.1f ms; without a journal %.1f ms)\n",
+      open, opens.size(), opens.front(), bench::Median(bare));
   std::printf("  target: under %.0f ms: %s\n", kTarget, open < kTarget ? "met" : "NOT met");
   return 0;
 }

@@ -87,8 +87,7 @@ bool CTopLevelWindow::Create(const wchar_t* className, const std::wstring& title
     if (::RegisterClassExW(&windowClass) == 0) return false;
   }
   return ::CreateWindowExW(exStyle, className, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, module,
-                           this) != nullptr;
+                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, module, this) != nullptr;
 }
 
 LRESULT CTopLevelWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {

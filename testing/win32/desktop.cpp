@@ -110,9 +110,8 @@ void WriteBmp(const std::string& path, int width, int height,
   std::string row(static_cast<std::size_t>(stride), '\0');
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t p =
-          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                 static_cast<std::size_t>(x)];
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                     static_cast<std::size_t>(x)];
       row[static_cast<std::size_t>(x) * 3] = static_cast<char>(p);
       row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<char>(p >> 8);
       row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<char>(p >> 16);

@@ -71,7 +71,8 @@ class ScreenGrab {
 };
 
 // Writes width x height pixels (top-down rows of 0x00RRGGBB) to path as a 24-bit BMP.
-void WriteBmp(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels);
+void WriteBmp(const std::string& path, int width, int height,
+              const std::vector<std::uint32_t>& pixels);
 
 // Where the screen shows colour inside rect (screen coordinates): the first and last column, or
 // -1 when it does not.
