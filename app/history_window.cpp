@@ -213,7 +213,8 @@ void HistoryWindow::DrawScale(HDC dc, const HistoryLayout& layout) const {
     int y;
     std::wstring text;
   } marks[] = {{plot.top, Hundredths(top) + L" Wh"},
-               {(plot.top + plot.bottom) / 2, Hundredths(top / 2)},
+               // Half of an odd number of hundredths has no figure of two decimals.
+               {(plot.top + plot.bottom) / 2, top % 2 == 0 ? Hundredths(top / 2) : L""},
                {plot.bottom - 1, Hundredths(0)}};
   ::SetTextColor(dc, Colour(kHistoryInk));
   for (const auto& mark : marks) {

@@ -72,6 +72,7 @@ HWND FindHistoryWindow(DWORD process) {
 // window is closed after each.
 std::vector<double> TimeOpens(HWND panel, DWORD process) {
   std::vector<double> opens;
+  opens.reserve(kRuns);
   for (int i = 0; i < kRuns; ++i) {
     const bench::Clock::time_point start = bench::Clock::now();
     ::SendMessageW(panel, WM_COMMAND, IDM_HISTORY, 0);
@@ -117,6 +118,7 @@ int Run() {
   WriteTenYears(journal);
 
   std::vector<double> sums;
+  sums.reserve(kRuns);
   for (int i = 0; i < kRuns; ++i) sums.push_back(ReadAndSum(journal));
 
   PROCESS_INFORMATION info{};
