@@ -8,6 +8,7 @@
 // dated after now counts now, on today. No bar lies in the future, and the sums stay whole.
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "accounting/journal.h"
@@ -25,14 +26,24 @@ struct PeriodSum {
 
 enum class Period { kDay, kMonth };
 
-// One entry per period and model with any record, by period, then model code.
+// One entry per period from first on and model with any record, by period, then model code. The
+// records are read newest first, and only as far back as one can still fall in first or later:
+// a view of the last days of a long journal reads just those days' records.
 std::vector<PeriodSum> SumsByPeriod(const std::vector<JournalRecord>& records, Period period,
-                                    std::int64_t nowUtcSeconds);
+                                    std::int64_t nowUtcSeconds,
+                                    std::int32_t first = std::numeric_limits<std::int32_t>::min());
+
+// The moment before which no record counts in period first or later, whatever its offset: the
+// journal's records from the newest back to the first one dated before it are all that the sums
+// from first on need (DecodeJournal's since).
+std::int64_t EarliestCounting(Period period, std::int32_t first);
 
 // The local day of a moment, as days since 1970-01-01.
 std::int32_t LocalDay(const JournalTime& time);
 // The month of a day, as months since January 1970.
 std::int32_t MonthOfDay(std::int32_t day);
+// The first day of a month, as days since 1970-01-01.
+std::int32_t FirstDayOfMonth(std::int32_t month);
 // A day as 2026-12-18.
 std::string IsoDate(std::int32_t day);
 

@@ -70,5 +70,39 @@ TEST(History, MonthsAndModelsAreSummedApart) {
   EXPECT_EQ(months[2].minutes, 60);
 }
 
+// Reading stops where no older record can reach the first period asked for: the sums from there on
+// are those of the whole journal, also for a record far east of UTC and one dated after a later
+// one.
+TEST(History, SumsFromAFirstPeriodOnEqualThoseOfTheWholeJournal) {
+  std::vector<JournalRecord> records;
+  for (std::int64_t t = kMarch28 - 400 * 24 * kHour; t < kMarch28; t += 7 * kHour) {
+    records.push_back(At({t, static_cast<std::int32_t>(t / kHour % 5 * 60)}, t / kHour % 13));
+  }
+  records.push_back(At({kMarch28 - 40 * 24 * kHour, 32767}, 100));  // 22 days east of UTC
+  records.push_back(At({kMarch28 + 90 * 24 * kHour, 0}, 1000));     // far ahead: at the next one's
+  records.push_back(At({kMarch28 - 20 * 24 * kHour, 0}, 10000));
+  const std::int64_t now = kMarch28;
+  const std::int32_t today = LocalDay({now, 0});
+  for (const Period period : {Period::kDay, Period::kMonth}) {
+    const std::int32_t current = period == Period::kDay ? today : MonthOfDay(today);
+    for (const std::int32_t back : {0, 1, 11, 29, 400}) {
+      std::vector<PeriodSum> expected;
+      for (const PeriodSum& sum : SumsByPeriod(records, period, now)) {
+        if (sum.period >= current - back) expected.push_back(sum);
+      }
+      const std::vector<PeriodSum> sums = SumsByPeriod(records, period, now, current - back);
+      ASSERT_EQ(sums.size(), expected.size()) << back;
+      for (std::size_t i = 0; i < sums.size(); ++i) {
+        EXPECT_EQ(sums[i].period, expected[i].period);
+        EXPECT_EQ(sums[i].modelCode, expected[i].modelCode);
+        EXPECT_EQ(sums[i].whHundredths, expected[i].whHundredths) << back << " " << i;
+        EXPECT_EQ(sums[i].minutes, expected[i].minutes);
+      }
+    }
+  }
+  EXPECT_EQ(FirstDayOfMonth(MonthOfDay(today)), today - 27);  // 2026-03-01
+  EXPECT_EQ(FirstDayOfMonth(-1), -31);                        // 1969-12-01
+}
+
 }  // namespace
 }  // namespace fennow

@@ -101,32 +101,82 @@ std::string EncodeJournalRecord(const JournalRecord& record) {
   return out;
 }
 
-std::vector<JournalRecord> DecodeJournal(std::string_view bytes) {
-  std::vector<JournalRecord> records;
+namespace {
+
+// The record of 48 bytes, unless its tag or checksum is wrong.
+bool DecodeRecord(std::string_view in, JournalRecord& record) {
+  if (in.substr(0, kTag.size()) != kTag || Get(in, kChecked, 4) != Crc32(in.substr(0, kChecked))) {
+    return false;
+  }
+  record.time.utcSeconds = static_cast<std::int64_t>(Get(in, 4, 8));
+  record.time.offsetMinutes = static_cast<std::int16_t>(Get(in, 12, 2));
+  FiledReading& r = record.reading;
+  r.modelCode = static_cast<std::int32_t>(Get(in, 14, 2));
+  const std::string_view device = in.substr(kDeviceOffset, kDeviceSize);
+  r.device = device.substr(0, device.find('\0'));
+  r.counter = static_cast<std::int32_t>(Get(in, 30, 2));
+  r.minutes = Signed32(Get(in, 32, 4));
+  r.whHundredths = Signed32(Get(in, 36, 4));
+  r.co2Hundredths = Signed32(Get(in, 40, 4));
+  return true;
+}
+
+// From the newest record back, the sound ones dated since or later, in the file's order, into
+// records; true when a sound record dated before since ended them.
+bool DecodeSince(std::string_view bytes, std::int64_t since, std::vector<JournalRecord>& records) {
+  bool ended = false;
   records.reserve(bytes.size() / kJournalRecordSize);
-  for (std::size_t at = 0; at + kJournalRecordSize <= bytes.size(); at += kJournalRecordSize) {
-    const std::string_view in = bytes.substr(at, kJournalRecordSize);
-    if (in.substr(0, kTag.size()) != kTag || Get(in, kChecked, 4) != Crc32(in.substr(0, kChecked)))
-      continue;
-    JournalRecord& record = records.emplace_back();
-    record.time.utcSeconds = static_cast<std::int64_t>(Get(in, 4, 8));
-    record.time.offsetMinutes = static_cast<std::int16_t>(Get(in, 12, 2));
-    FiledReading& r = record.reading;
-    r.modelCode = static_cast<std::int32_t>(Get(in, 14, 2));
-    const std::string_view device = in.substr(kDeviceOffset, kDeviceSize);
-    r.device = device.substr(0, device.find('\0'));
-    r.counter = static_cast<std::int32_t>(Get(in, 30, 2));
-    r.minutes = Signed32(Get(in, 32, 4));
-    r.whHundredths = Signed32(Get(in, 36, 4));
-    r.co2Hundredths = Signed32(Get(in, 40, 4));
+  for (std::size_t i = bytes.size() / kJournalRecordSize; i-- > 0 && !ended;) {
+    JournalRecord record;
+    if (!DecodeRecord(bytes.substr(i * kJournalRecordSize, kJournalRecordSize), record)) continue;
+    ended = record.time.utcSeconds < since;
+    if (!ended) records.push_back(std::move(record));
+  }
+  std::reverse(records.begin(), records.end());
+  return ended;
+}
+
+}  // namespace
+
+std::vector<JournalRecord> DecodeJournal(std::string_view bytes, std::int64_t since) {
+  std::vector<JournalRecord> records;
+  if (since != std::numeric_limits<std::int64_t>::min()) {
+    DecodeSince(bytes, since, records);
+    return records;
+  }
+  const std::size_t count = bytes.size() / kJournalRecordSize;
+  records.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    JournalRecord record;
+    if (DecodeRecord(bytes.substr(i * kJournalRecordSize, kJournalRecordSize), record)) {
+      records.push_back(std::move(record));
+    }
   }
   return records;
 }
 
-JournalContents ReadJournal(const std::wstring& path) {
-  FileContents file = ReadWholeFile(path);
-  if (!file.read()) return {file.outcome, {}};
-  return {ReadOutcome::kRead, DecodeJournal(file.bytes)};
+JournalContents ReadJournal(const std::wstring& path, std::int64_t since) {
+  if (since == std::numeric_limits<std::int64_t>::min()) {
+    FileContents file = ReadWholeFile(path);
+    if (!file.read()) return {file.outcome, {}};
+    return {ReadOutcome::kRead, DecodeJournal(file.bytes, since)};
+  }
+  // The end of the file first, and more of it while that does not reach back before since: the
+  // records wanted are the newest, and a long journal is mostly older ones.
+  for (std::uint64_t most = kJournalTailRead;;
+       most = most > UINT64_MAX / 8 ? UINT64_MAX : most * 8) {
+    const FileContents file = ReadFileEnd(path, most);
+    if (!file.read()) return {file.outcome, {}};
+    // Records stand at multiples of their size from the file's start.
+    const std::size_t skip = static_cast<std::size_t>(
+        (kJournalRecordSize - file.from % kJournalRecordSize) % kJournalRecordSize);
+    JournalContents contents{ReadOutcome::kRead, {}};
+    if (DecodeSince(std::string_view(file.bytes).substr(std::min(skip, file.bytes.size())), since,
+                    contents.records) ||
+        file.from == 0) {
+      return contents;
+    }
+  }
 }
 
 std::wstring JournalPathBeside(const std::wstring& storePath) {

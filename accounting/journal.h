@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ namespace fennow {
 inline constexpr std::size_t kJournalRecordSize = 48;
 inline constexpr std::size_t kJournalLimit = std::size_t{1} << 20;
 inline constexpr std::size_t kJournalKept = kJournalLimit / 8 * 7;
+// A read since a moment takes this much of the file's end first (a year and three months of four
+// drives), and eight times more each time that does not reach back far enough.
+inline constexpr std::uint64_t kJournalTailRead = std::uint64_t{1} << 22;
 
 // A moment as the journal keeps it.
 struct JournalTime {
@@ -56,14 +60,19 @@ struct JournalRecord {
 };
 
 std::string EncodeJournalRecord(const JournalRecord& record);
-// The sound records of a journal's bytes, in order.
-std::vector<JournalRecord> DecodeJournal(std::string_view bytes);
+// The sound records of a journal's bytes, in order. With since, only the newest ones: those after
+// the last sound record dated before since, which with everything before it is not decoded.
+std::vector<JournalRecord> DecodeJournal(
+    std::string_view bytes, std::int64_t since = std::numeric_limits<std::int64_t>::min());
 
 struct JournalContents {
   ReadOutcome outcome = ReadOutcome::kMissing;
   std::vector<JournalRecord> records;
 };
-JournalContents ReadJournal(const std::wstring& path);
+// The file's records as DecodeJournal gives them: read whole in one go, or with since only as much
+// of its end as holds the records wanted.
+JournalContents ReadJournal(const std::wstring& path,
+                            std::int64_t since = std::numeric_limits<std::int64_t>::min());
 
 // The journal's path beside the accumulation file at storePath.
 std::wstring JournalPathBeside(const std::wstring& storePath);

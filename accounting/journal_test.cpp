@@ -95,6 +95,49 @@ TEST(JournalFormat, ARecordWithAnyByteChangedIsSkippedAndTheOthersKept) {
   }
 }
 
+// Read with since, the records come from the end back to the last sound one dated before since:
+// a damaged record or a torn end does not stop the read, and the order stays the file's.
+TEST(JournalFormat, SinceKeepsTheNewestRecordsBackToTheFirstOneDatedBefore) {
+  const std::int64_t since = Record(5).time.utcSeconds;
+  std::string bytes = Journal(9);
+  bytes[7 * kJournalRecordSize + 20] ^= 0x01;  // record 7 damaged
+  // Then one dated long before, written last: the clock was set back.
+  bytes += EncodeJournalRecord({{since - 86400, 60}, Reading(9)});
+  std::string torn = bytes + EncodeJournalRecord(Record(10)).substr(0, 20);
+  EXPECT_TRUE(DecodeJournal(torn, since).empty()) << "the newest record is before since";
+  bytes.resize(bytes.size() - kJournalRecordSize);
+  torn = bytes + EncodeJournalRecord(Record(10)).substr(0, 20);
+  const std::vector<JournalRecord> records = DecodeJournal(torn, since);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_TRUE(records[0].reading == Reading(5));
+  EXPECT_TRUE(records[1].reading == Reading(6));
+  EXPECT_TRUE(records[2].reading == Reading(8));
+  EXPECT_EQ(DecodeJournal(bytes, Record(0).time.utcSeconds).size(), 8u);
+}
+
+// Read with since, the file's end is read first, then more of it: the records are those of the
+// whole file decoded with since, also across a torn end and a damaged record.
+TEST(JournalFile, AReadSinceAMomentGivesTheRecordsOfTheWholeFile) {
+  const test::TestFolder folder;
+  const std::size_t count = kJournalTailRead / kJournalRecordSize * 3;
+  std::string bytes = Journal(count);
+  bytes[(count - 5) * kJournalRecordSize + 9] ^= 0x01;
+  bytes += EncodeJournalRecord(Record(count)).substr(0, 29);
+  folder.Write("Fennow.journal", bytes);
+  const std::wstring path = folder.Directory() + L"Fennow.journal";
+  for (const std::size_t n : {std::size_t{0}, std::size_t{1}, count / 2, count - 100, count - 3}) {
+    const std::int64_t since = Record(n).time.utcSeconds;
+    const JournalContents read = ReadJournal(path, since);
+    const std::vector<JournalRecord> expected = DecodeJournal(bytes, since);
+    EXPECT_EQ(read.outcome, ReadOutcome::kRead);
+    ASSERT_EQ(read.records.size(), expected.size()) << n;
+    ASSERT_EQ(read.records.size(), count - n - (n <= count - 5 ? 1 : 0)) << n;  // less the damaged
+    EXPECT_EQ(read.records.front().time.utcSeconds, since) << n;
+    EXPECT_EQ(read.records.back().time.utcSeconds, Record(count - 1).time.utcSeconds) << n;
+  }
+  EXPECT_EQ(ReadJournal(folder.Directory() + L"none", 0).outcome, ReadOutcome::kMissing);
+}
+
 // An append killed after any byte of its record leaves a torn record: the next open cuts it and
 // the next append lands whole behind the records that were there.
 TEST(JournalFile, AnAppendKilledAtEveryByteLosesOnlyThatRecord) {

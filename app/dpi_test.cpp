@@ -13,6 +13,7 @@
 #include "app/about_dlg.h"
 #include "app/power_saving_dlg.h"
 #include "app/program.h"
+#include "presentation/history_chart.h"
 #include "presentation/win32/picture.h"
 #include "res/panel_layout.h"
 #include "res/resource.h"
@@ -55,23 +56,7 @@ Picture ToPicture(const test::ScreenGrab& grab) {
 void SaveScreenshot(const Picture& picture, const std::string& name) {
   const char* folder = std::getenv("FENNOW_SCREENSHOTS");
   if (folder == nullptr) return;
-  const int stride = (picture.width * 3 + 3) & ~3;
-  BITMAPFILEHEADER file{0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
-  BITMAPINFOHEADER info{sizeof info, picture.width, -picture.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  file.bfSize = file.bfOffBits + static_cast<DWORD>(stride * picture.height);
-  std::ofstream out(std::string(folder) + "\\" + name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(&file), sizeof file);
-  out.write(reinterpret_cast<const char*>(&info), sizeof info);
-  std::string row(static_cast<std::size_t>(stride), '\0');
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const std::uint32_t p = picture.At(x, y);
-      row[x * 3] = static_cast<char>(p);
-      row[x * 3 + 1] = static_cast<char>(p >> 8);
-      row[x * 3 + 2] = static_cast<char>(p >> 16);
-    }
-    out.write(row.data(), stride);
-  }
+  test::WriteBmp(std::string(folder) + "\\" + name, picture.width, picture.height, picture.pixels);
 }
 
 // A memory device context with a bitmap selected, for reading its pixels.
@@ -346,6 +331,55 @@ TEST_F(DpiTest, AScaleBetweenTwoSetsShowsTheLargerScaledDown) {
 
 // The about box is laid out by the dialog manager in its font at the DPI; its icon is the image of
 // the program icon drawn for that size, not the 32-pixel one stretched.
+// The history window opens at its size of the scale with its controls at their places and its
+// fonts grown; moved to another scale it takes the rectangle suggested and the places of that one.
+TEST_F(DpiTest, TheHistoryWindowHasItsSizePlacesAndFontsAtTheScale) {
+  panel_.SendMessage(WM_COMMAND, IDM_HISTORY);
+  const HWND history = ::FindWindowW(L"FennowHistory", nullptr);
+  ASSERT_NE(history, nullptr);
+  const auto expectPlaces = [history](int dpi) {
+    RECT client;
+    ::GetClientRect(history, &client);
+    const HistoryLayout layout = LayOutHistory(client.right, client.bottom, dpi);
+    const struct {
+      int id;
+      ChartBox box;
+    } places[] = {{IDC_HISTORY_DAYS, layout.daysSwitch},
+                  {IDC_HISTORY_MONTHS, layout.monthsSwitch},
+                  {IDC_HISTORY_SUMMARY, layout.summary}};
+    for (const auto& p : places) {
+      RECT r;
+      ::GetWindowRect(::GetDlgItem(history, p.id), &r);
+      ::MapWindowPoints(nullptr, history, reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_EQ((ChartBox{r.left, r.top, r.right, r.bottom}), p.box) << p.id << " at " << dpi;
+    }
+    LOGFONTW font{};
+    ::GetObjectW(reinterpret_cast<HFONT>(
+                     ::SendMessageW(::GetDlgItem(history, IDC_HISTORY_SUMMARY), WM_GETFONT, 0, 0)),
+                 sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, -::MulDiv(18, dpi, 96)) << dpi;
+  };
+  RECT client;
+  ::GetClientRect(history, &client);
+  EXPECT_EQ(client.right, HistoryClient(dpi_).width());
+  EXPECT_EQ(client.bottom, HistoryClient(dpi_).height());
+  expectPlaces(dpi_);
+  RECT shown;
+  ::GetWindowRect(history, &shown);
+  SaveScreenshot(ToPicture(test::ScreenGrab(shown)), "history-" + std::to_string(dpi_) + "dpi.bmp");
+
+  const int other = dpi_ == 192 ? 96 : 192;
+  RECT suggested{40, 50, 40 + ::MulDiv(shown.right - shown.left, other, dpi_),
+                 50 + ::MulDiv(shown.bottom - shown.top, other, dpi_)};
+  ::SendMessageW(history, WM_DPICHANGED, MAKEWPARAM(other, other),
+                 reinterpret_cast<LPARAM>(&suggested));
+  RECT moved;
+  ::GetWindowRect(history, &moved);
+  EXPECT_TRUE(::EqualRect(&moved, &suggested));
+  expectPlaces(other);
+  ::DestroyWindow(history);
+}
+
 TEST_F(DpiTest, AboutBoxHasItsFontIconAndTextsAtTheScale) {
   CAboutDlg about;
   ASSERT_TRUE(about.Create(panel_));

@@ -23,7 +23,7 @@ for dpi in 96 144 192; do
 done
 wineserver -k 2>/dev/null
 stop_xvfb
-for bmp in "$shots"/panel-*.bmp "$shots"/about-*.bmp; do
+for bmp in "$shots"/panel-*.bmp "$shots"/about-*.bmp "$shots"/history-*.bmp; do
   [ -e "$bmp" ] && /usr/bin/convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
 done
 echo "dpi: $( [ $failed -eq 0 ] && echo passed || echo FAILED ) at 96, 144 and 192 DPI; screenshots in $shots"

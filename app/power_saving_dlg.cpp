@@ -68,6 +68,8 @@ void CPowerSavingDlg::DoDataExchange() {
 }
 
 bool CPowerSavingDlg::PreTranslateMessage(MSG& msg) {
+  // The history window runs in the panel's loop: its keys are its own.
+  if (history_.PreTranslateMessage(msg)) return true;
   // Enter, Escape and Space go straight to the focused control: the keyboard never reaches the
   // dialog's OK or cancel path, so it cannot end the panel.
   if (msg.message == WM_KEYDOWN &&
@@ -396,6 +398,10 @@ bool CPowerSavingDlg::OnCommand(WORD id, WORD code, HWND control) {
     case IDM_HELP:
       OpenHelpPage(installDirectory_);
       return true;
+    case IDM_HISTORY:
+      history_.Open(JournalPathBeside(TheProgram().store->Path()), TheProgram().current.modelCode,
+                    texts_, icon_);
+      return true;
   }
   return CDialogSK::OnCommand(id, code, control);
 }
@@ -485,7 +491,7 @@ void CPowerSavingDlg::OnTrayNotify(WPARAM iconId, LPARAM mouseMessage) {
       ::SetForegroundWindow(hwnd_);
       POINT at{};
       ::GetCursorPos(&at);
-      if (!ShowTrayMenu(hwnd_, at, texts_.exitItem, texts_.aboutItem, texts_.helpItem)) {
+      if (!ShowTrayMenu(hwnd_, at, texts_)) {
         MessageBox(L"Unabled to Load menu", TheApp().InstanceName(), MB_OK);
         trayIcon_.Delete();
         DestroyWindow();

@@ -7,6 +7,7 @@
 
 #include "accounting/refresh_cycle.h"
 #include "app/drive_list_combo.h"
+#include "app/history_window.h"
 #include "app/tray_icon.h"
 #include "discovery/fleet_metrics.h"
 #include "presentation/localization.h"
@@ -77,6 +78,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   win::CMultiColorStatic powerSaving_;
   win::CMultiColorStatic accPowerSaving_;
   win::CBackdrop background_;
+  HistoryWindow history_;
 
   HICON icon_;
   HICON trayImage_ = nullptr;  // the icon at the notification area's size

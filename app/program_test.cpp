@@ -14,7 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "accounting/journal.h"
 #include "common/utf8.h"
+#include "discovery/model_table.h"
+#include "presentation/display_rules.h"
+#include "presentation/history_chart.h"
+#include "presentation/win32/window.h"
 #include "res/resource.h"
 #include "testing/win32/child_process.h"
 #include "testing/win32/desktop.h"
@@ -562,6 +567,144 @@ TEST_F(ProgramTest, FennowSimEndedByTheSetupWhileSavesFailAsksNothing) {
   EXPECT_TRUE(sim.Ended(kPatience)) << State(sim);
   EXPECT_EQ(install_.Read(L"Fennow.ini"), stored);
   ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The history window of Fennow.exe: one model's journal seeded with known days, opened as the tray
+// menu's item opens it.
+class HistoryTest : public ProgramTest {
+ protected:
+  static constexpr std::int32_t kModel = 1;
+  static constexpr std::int64_t kDaySeconds = 86400;
+
+  // Noon of the local day so many days back, with the offset then in force.
+  static JournalTime NoonDaysBack(int back) {
+    const JournalTime now = SystemJournalTime();
+    const std::int64_t noon =
+        (LocalDay(now) - back) * kDaySeconds + 12 * 3600 - std::int64_t{now.offsetMinutes} * 60;
+    return LocalJournalTime(static_cast<std::time_t>(noon));
+  }
+
+  // Model kModel saved 0.10 Wh and 0.06 g on the oldest of the last 30 days, 0.20 and 0.12 on the
+  // next, ... 3.00 and 1.80 today; another model saved more, and kModel did 40 days ago. kModel's
+  // record comes last: without a drive the window shows the model of the newest record.
+  void SeedJournal() {
+    JournalTime at;
+    JournalFile journal(install_.Directory() + L"Fennow.journal", [&] { return at; });
+    const auto keep = [&](int back, std::int32_t model, std::int64_t wh, std::int64_t co2) {
+      at = NoonDaysBack(back);
+      journal.Keep({{model, "E:", 5000, 30, wh, co2}});
+    };
+    keep(40, kModel, 5000, 5000);
+    for (int back = 29; back >= 0; --back) {
+      keep(back, 7, 9999, 9999);
+      keep(back, kModel, 10 * (30 - back), 6 * (30 - back));
+    }
+    ASSERT_EQ(journal.Write(), WriteOutcome::kWritten);
+    records_ = ReadJournal(install_.Directory() + L"Fennow.journal").records;
+    ASSERT_EQ(records_.size(), 61u);
+  }
+
+  // The history windows of the process.
+  static std::vector<HWND> HistoryWindows(const Process& fennow) {
+    std::vector<HWND> found;
+    for (HWND window : TopLevelWindows(fennow.id())) {
+      if (test::ClassName(window) == L"FennowHistory") found.push_back(window);
+    }
+    return found;
+  }
+
+  // The tray menu's History, as the panel gets it; returns once the window has painted.
+  static void ChooseHistory(HWND panel) { ::SendMessageW(panel, WM_COMMAND, IDM_HISTORY, 0); }
+
+  static void PressEscape() {
+    INPUT keys[2]{};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = VK_ESCAPE;
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(2, keys, sizeof(INPUT));
+  }
+
+  std::vector<JournalRecord> records_;
+};
+
+TEST_F(HistoryTest, ShowsTheDaysOfTheNewestModelOnceWithItsSumsAndBarsAndClosesWithEscape) {
+  SeedJournal();
+  Process fennow(product_);
+  const HWND panel = PanelPastTheNoDriveMessage(fennow);
+  ASSERT_NE(panel, nullptr) << fennow.State();
+  ChooseHistory(panel);
+  std::vector<HWND> windows = HistoryWindows(fennow);
+  ASSERT_EQ(windows.size(), 1u);
+  const HWND history = windows.front();
+  EXPECT_TRUE(::IsWindowVisible(history));
+  EXPECT_EQ(TextOf(history), L"History - " + std::wstring(ModelLabel(kModel)));
+  EXPECT_EQ(TextOf(::GetDlgItem(history, IDC_HISTORY_SUMMARY)),
+            L"Last 30 days: 46.50 Wh saved, 27.90 g CO2 avoided");
+
+  // A second choice raises the same window.
+  ::SetForegroundWindow(panel);
+  ChooseHistory(panel);
+  EXPECT_EQ(HistoryWindows(fennow), windows);
+  EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == history; }));
+
+  // The bars on screen, each column of the bar's colour at the middle of its place, against the
+  // chart's heights for the plot the window lays out.
+  RECT client;
+  ::GetClientRect(history, &client);
+  ::MapWindowPoints(history, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  const test::ScreenGrab grab(client);
+  const std::wstring shots = test::ProgramDirectory() + L"..\\screenshots";
+  ::CreateDirectoryW(shots.c_str(), nullptr);
+  test::WriteBmp(Utf8(shots) + "\\history-days.bmp", grab.width(), grab.height(), grab.Pixels());
+  const HistoryLayout layout = LayOutHistory(grab.width(), grab.height(), win::DpiOf(history));
+  const HistoryChart chart = MakeHistoryChart(records_, kModel, Period::kDay, SystemJournalTime());
+  const std::vector<int> heights = chart.BarHeights(layout.plot.height());
+  const COLORREF bar = RGB(kHistoryBar.red, kHistoryBar.green, kHistoryBar.blue);
+  for (int i = 0; i < kHistoryDays; ++i) {
+    const ChartBox place = BarBox(layout.plot, i, kHistoryDays);
+    const int x = (place.left + place.right) / 2;
+    int shown = 0;
+    for (int y = layout.plot.top; y < layout.plot.bottom; ++y) shown += grab.At(x, y) == bar;
+    EXPECT_NEAR(shown, heights[static_cast<std::size_t>(i)], 1) << "bar " << i;
+  }
+  // Proportional: today's 3.00 Wh thirty times the oldest day's 0.10.
+  EXPECT_NEAR(heights.back(), 30 * heights.front(), 15);
+  EXPECT_GT(heights.front(), 0);
+
+  // The months: this one holds the days of this month; the summary follows the switch.
+  ::SendMessageW(history, WM_COMMAND, MAKEWPARAM(IDC_HISTORY_MONTHS, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(history, IDC_HISTORY_MONTHS)));
+  const HistoryChart months =
+      MakeHistoryChart(records_, kModel, Period::kMonth, SystemJournalTime());
+  EXPECT_EQ(TextOf(::GetDlgItem(history, IDC_HISTORY_SUMMARY)),
+            L"Last 12 months: " + FormatFigure(months.totalWhHundredths / 100.0) + L" Wh saved, " +
+                FormatFigure(months.totalCo2Hundredths / 100.0) + L" g CO2 avoided");
+  EXPECT_EQ(months.totalWhHundredths, 4650 + 5000);
+
+  ::SetForegroundWindow(history);
+  ASSERT_TRUE(Eventually([&] { return ::GetForegroundWindow() == history; }));
+  PressEscape();
+  EXPECT_TRUE(Eventually([&] { return HistoryWindows(fennow).empty(); })) << "Escape left it open";
+  EXPECT_TRUE(fennow.Running());
+}
+
+TEST_F(HistoryTest, WithoutAJournalSaysThereIsNoHistory) {
+  Process fennow(product_);
+  const HWND panel = PanelPastTheNoDriveMessage(fennow);
+  ASSERT_NE(panel, nullptr) << fennow.State();
+  ChooseHistory(panel);
+  const std::vector<HWND> windows = HistoryWindows(fennow);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(TextOf(::GetDlgItem(windows.front(), IDC_HISTORY_SUMMARY)),
+            L"No savings recorded in this period.");
+  // Closed and chosen again, it reads the journal again.
+  ::SendMessageW(windows.front(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(HistoryWindows(fennow).empty());
+  SeedJournal();
+  ChooseHistory(panel);
+  ASSERT_EQ(HistoryWindows(fennow).size(), 1u);
+  EXPECT_EQ(TextOf(::GetDlgItem(HistoryWindows(fennow).front(), IDC_HISTORY_SUMMARY)),
+            L"Last 30 days: 46.50 Wh saved, 27.90 g CO2 avoided");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ constexpr char kOneDrive[] = "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\n
 const std::wstring kLanguage = L"1031";
 constexpr char kLanguageFile[] =
     "[1031]\r\nA002=Beenden\r\nA003=Info\r\nA005=KIVO _ Optische Speicher\r\n"
-    "A006=Fennow DE\r\nA007=(C) KIVO AG\r\nA008=Hilfe\r\n";
+    "A006=Fennow DE\r\nA007=(C) KIVO AG\r\nA008=Hilfe\r\nA018=Verlauf\r\n";
 const POINT kAway{10, 1070};
 
 // Real input, as the X server delivers it.
@@ -368,7 +368,8 @@ TEST_F(TrayProgramTest, LivesInTheTrayInTheLanguageOfTheFileAndEndsWithExitWhile
     HMENU menu = OpenTrayMenu(icon);
     ASSERT_NE(menu, nullptr) << "a right click on the icon showed no menu";
     const std::vector<MenuItem> expected = {
-        {IDM_HELP, L"Hilfe"}, {0, L""}, {IDM_EXIT, L"Beenden"}, {0, L""}, {IDM_ABOUT, L"Info"}};
+        {IDM_HISTORY, L"Verlauf"}, {IDM_HELP, L"Hilfe"}, {0, L""}, {IDM_EXIT, L"Beenden"}, {0, L""},
+        {IDM_ABOUT, L"Info"}};
     EXPECT_EQ(ReadMenu(menu), expected);
     EXPECT_FALSE(::IsWindowVisible(panel));
 

@@ -239,10 +239,16 @@ TEST(TrayRequest, OnlyIconOneAndThreeMouseMessagesAskForAnything) {
 
 TEST(TrayMenu, ShowsTheLanguageTextsInResourceOrderWithSeparators) {
   OwnerWindow owner;
-  ASSERT_TRUE(ShowTrayMenu(owner, {200, 300}, L"Beenden", L"Über", L"Hilfe"));
+  LanguageTexts texts;
+  texts.exitItem = L"Beenden";
+  texts.aboutItem = L"Über";
+  texts.helpItem = L"Hilfe";
+  texts.historyItem = L"Verlauf";
+  ASSERT_TRUE(ShowTrayMenu(owner, {200, 300}, texts));
   ASSERT_EQ(owner.menusShown, 1);
   const std::vector<MenuItem> expected = {
-      {IDM_HELP, L"Hilfe"}, {0, L""}, {IDM_EXIT, L"Beenden"}, {0, L""}, {IDM_ABOUT, L"Über"}};
+      {IDM_HISTORY, L"Verlauf"}, {IDM_HELP, L"Hilfe"}, {0, L""}, {IDM_EXIT, L"Beenden"}, {0, L""},
+      {IDM_ABOUT, L"Über"}};
   EXPECT_EQ(owner.shownItems, expected);
   // Dismissed without a choice: no command, and the menu is gone.
   owner.Pump();
@@ -256,14 +262,15 @@ TEST(TrayMenu, TheChosenItemReachesTheOwnerAsItsCommand) {
     WORD command;
   };
   const Case cases[] = {
-      {{VK_DOWN, VK_RETURN}, IDM_HELP},
-      {{VK_DOWN, VK_DOWN, VK_RETURN}, IDM_EXIT},
+      {{VK_DOWN, VK_RETURN}, IDM_HISTORY},
+      {{VK_DOWN, VK_DOWN, VK_RETURN}, IDM_HELP},
+      {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, IDM_EXIT},
       {{VK_UP, VK_RETURN}, IDM_ABOUT},
   };
   for (const Case& c : cases) {
     OwnerWindow owner;
     owner.keysInMenu = c.keys;
-    ASSERT_TRUE(ShowTrayMenu(owner, {200, 300}, L"Exit", L"About", L"Help"));
+    ASSERT_TRUE(ShowTrayMenu(owner, {200, 300}, LanguageTexts{}));
     owner.Pump();
     EXPECT_EQ(owner.commands, std::vector<WORD>{c.command});
   }
@@ -271,8 +278,8 @@ TEST(TrayMenu, TheChosenItemReachesTheOwnerAsItsCommand) {
 
 TEST(TrayMenu, AModuleWithoutTheMenuShowsNothing) {
   OwnerWindow owner;
-  EXPECT_FALSE(ShowTrayMenu(owner, {200, 300}, L"Exit", L"About", L"Help",
-                            ::GetModuleHandleW(L"kernel32.dll")));
+  EXPECT_FALSE(
+      ShowTrayMenu(owner, {200, 300}, LanguageTexts{}, ::GetModuleHandleW(L"kernel32.dll")));
   EXPECT_EQ(owner.menusShown, 0);
 }
 

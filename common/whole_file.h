@@ -23,13 +23,18 @@ enum class ReadOutcome {
 
 struct FileContents {
   ReadOutcome outcome = ReadOutcome::kMissing;
-  std::string bytes;  // empty unless read
+  std::string bytes;       // empty unless read
+  std::uint64_t from = 0;  // where in the file the bytes begin
 
   bool read() const { return outcome == ReadOutcome::kRead; }
 };
 
 // Never waits on a pipe or a device: anything but a regular file is refused before it is read.
+// The size the file has when opened is read in one call; what another program appends meanwhile
+// comes with the calls after, until one reads nothing.
 FileContents ReadWholeFile(const std::wstring& path);
+// Likewise the file's last most bytes (of the size it has when opened) and what follows them.
+FileContents ReadFileEnd(const std::wstring& path, std::uint64_t most);
 
 // How a replacement ended, and when it failed, why, as far as the user can act on it.
 enum class WriteOutcome {

@@ -563,8 +563,8 @@ int History(const Options& options, CtlSystem& system, std::string& out, std::st
   const JournalTime now = system.Now();
   const std::int32_t first = LocalDay(now) - options.days + 1;
   std::vector<std::string> rows;
-  for (const PeriodSum& day : SumsByPeriod(journal.records, Period::kDay, now.utcSeconds)) {
-    if (day.period >= first) rows.push_back(HistoryRow(day, options));
+  for (const PeriodSum& day : SumsByPeriod(journal.records, Period::kDay, now.utcSeconds, first)) {
+    rows.push_back(HistoryRow(day, options));
   }
   if (options.json) {
     out += "{\n  \"days\": " + JsonArray(rows) + "\n}\n";

@@ -50,11 +50,11 @@ struct Current final : fennow::CurrentDirectory {
   std::optional<std::wstring> Read() override { return directory; }
 };
 
-constexpr int kTexts = 18;
+constexpr int kTexts = 24;
 
 struct LanguageFile final : fennow::ProfileStringReader {
   bool opens = false;
-  std::vector<std::wstring> values;  // A000 to A017
+  std::vector<std::wstring> values;  // A000 to A023
   std::wstring path, section;
   int reads = 0;
   bool CanOpen(const std::wstring& p) override {
@@ -112,7 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       &fennow::LanguageTexts::readOnlyReason,   &fennow::LanguageTexts::accessDeniedReason,
       &fennow::LanguageTexts::diskFullReason,   &fennow::LanguageTexts::writeFailedReason,
       &fennow::LanguageTexts::keepCountingNote, &fennow::LanguageTexts::unreadableReason,
-      &fennow::LanguageTexts::keptAsideNote,    &fennow::LanguageTexts::exitQuestion};
+      &fennow::LanguageTexts::keptAsideNote,    &fennow::LanguageTexts::exitQuestion,
+      &fennow::LanguageTexts::historyItem,      &fennow::LanguageTexts::daysSwitch,
+      &fennow::LanguageTexts::monthsSwitch,     &fennow::LanguageTexts::daysSummary,
+      &fennow::LanguageTexts::monthsSummary,    &fennow::LanguageTexts::noHistoryNote};
   static_assert(std::size(fields) == static_cast<std::size_t>(kTexts));
   for (std::size_t i = 0; i < std::size(fields); ++i) {
     const std::wstring& read = file.values[i];

@@ -27,8 +27,8 @@ SCREENSHOTS = Path(sys.argv[2]) if len(sys.argv) > 2 else BUILD / "screenshots"
 NSIS_LANGUAGES = Path("/usr/share/nsis/Contrib/Language files")
 
 LANGUAGES = {"1033", "1031", "1036", "3082", "1041", "1042", "1028", "2052"}
-KEYS = [f"A{n:03d}" for n in range(18)]  # A000 to A017
-MENU_KEYS = ("A002", "A003", "A008")
+KEYS = [f"A{n:03d}" for n in range(24)]  # A000 to A023
+MENU_KEYS = ("A002", "A003", "A008", "A018")
 
 
 def read_language_ini():

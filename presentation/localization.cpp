@@ -1,7 +1,6 @@
 #include "presentation/localization.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -18,6 +17,9 @@ constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] =
     {L"A012", &LanguageTexts::diskFullReason},   {L"A013", &LanguageTexts::writeFailedReason},
     {L"A014", &LanguageTexts::keepCountingNote}, {L"A015", &LanguageTexts::unreadableReason},
     {L"A016", &LanguageTexts::keptAsideNote},    {L"A017", &LanguageTexts::exitQuestion},
+    {L"A018", &LanguageTexts::historyItem},      {L"A019", &LanguageTexts::daysSwitch},
+    {L"A020", &LanguageTexts::monthsSwitch},     {L"A021", &LanguageTexts::daysSummary},
+    {L"A022", &LanguageTexts::monthsSummary},    {L"A023", &LanguageTexts::noHistoryNote},
 };
 
 // Every other outcome of a failed save has the general reason, writeFailedReason.
@@ -55,24 +57,27 @@ SaveWarning SaveWarningFor(const LanguageTexts& texts, WriteOutcome outcome) {
           SaveFailureReason(texts, outcome) + L"\n" + texts.keepCountingNote};
 }
 
-std::wstring ExitQuestionFor(const LanguageTexts& texts, WriteOutcome outcome,
-                             const std::wstring& file, std::int64_t minutes) {
-  const std::pair<std::wstring_view, std::wstring> fills[] = {
-      {L"<FILE>", file}, {L"<MINUTES>", std::to_wstring(minutes)}};
-  std::wstring question;
-  const std::wstring_view text = texts.exitQuestion;
+std::wstring Filled(std::wstring_view text,
+                    std::initializer_list<std::pair<std::wstring_view, std::wstring>> fills) {
+  std::wstring filled;
   for (std::size_t at = 0; at < text.size();) {
-    const auto* fill = std::find_if(std::begin(fills), std::end(fills), [&](const auto& f) {
+    const auto* fill = std::find_if(fills.begin(), fills.end(), [&](const auto& f) {
       return text.substr(at, f.first.size()) == f.first;
     });
-    if (fill == std::end(fills)) {
-      question += text[at++];
+    if (fill == fills.end()) {
+      filled += text[at++];
     } else {
-      question += fill->second;
+      filled += fill->second;
       at += fill->first.size();
     }
   }
-  return SaveFailureReason(texts, outcome) + L"\n" + question;
+  return filled;
+}
+
+std::wstring ExitQuestionFor(const LanguageTexts& texts, WriteOutcome outcome,
+                             const std::wstring& file, std::int64_t minutes) {
+  return SaveFailureReason(texts, outcome) + L"\n" +
+         Filled(texts.exitQuestion, {{L"<FILE>", file}, {L"<MINUTES>", std::to_wstring(minutes)}});
 }
 
 }  // namespace fennow

@@ -3,7 +3,10 @@
 // behind a small interface.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "common/install.h"
 #include "common/whole_file.h"
@@ -20,7 +23,7 @@ class ProfileStringReader {
                             const wchar_t* key) = 0;
 };
 
-// Every text the program itself puts on the screen, keys A000 to A017 of the language file.
+// Every text the program itself puts on the screen, keys A000 to A023 of the language file.
 struct LanguageTexts {
   std::wstring minimizeTip = L"Minimize";                          // A000
   std::wstring closeTip = L"Close";                                // A001
@@ -49,7 +52,16 @@ struct LanguageTexts {
   // and the file's full path.
   std::wstring exitQuestion =
       L"Exit anyway? The power-saving time counted since the last save, <MINUTES> min, is not in "
-      L"<FILE> and will be lost.";  // A017
+      L"<FILE> and will be lost.";        // A017
+  std::wstring historyItem = L"History";  // A018
+  // The history window's switch between its two views.
+  std::wstring daysSwitch = L"Days";      // A019
+  std::wstring monthsSwitch = L"Months";  // A020
+  // The line under each view; <WH> and <CO2> stand for the figures, as the panel writes them.
+  std::wstring daysSummary = L"Last 30 days: <WH> Wh saved, <CO2> g CO2 avoided";      // A021
+  std::wstring monthsSummary = L"Last 12 months: <WH> Wh saved, <CO2> g CO2 avoided";  // A022
+  // The journal holds nothing of the model in the period shown.
+  std::wstring noHistoryNote = L"No savings recorded in this period.";  // A023
 };
 
 // The texts that the section of the language ("1033" when none is installed) sets in the language
@@ -68,6 +80,11 @@ const std::wstring& SaveFailureReason(const LanguageTexts& texts, WriteOutcome o
 
 // The warning for a save that did not land.
 SaveWarning SaveWarningFor(const LanguageTexts& texts, WriteOutcome outcome);
+
+// The text with each placeholder of fills (a name in angle brackets) replaced by its text. What is
+// put in is never searched again; anything else, percent signs too, stands as it is.
+std::wstring Filled(std::wstring_view text,
+                    std::initializer_list<std::pair<std::wstring_view, std::wstring>> fills);
 
 // Why the save failed, then on a line of its own the question with the file and the minutes in
 // their places. Neither placeholder can come out of a path, which has no angle brackets, and

@@ -29,7 +29,8 @@ std::vector<std::wstring> All(const LanguageTexts& t) {
           t.noDriveMessage, t.aboutMaker,        t.aboutProduct,     t.aboutCopyright,
           t.helpItem,       t.saveFailedTitle,   t.readOnlyReason,   t.accessDeniedReason,
           t.diskFullReason, t.writeFailedReason, t.keepCountingNote, t.unreadableReason,
-          t.keptAsideNote,  t.exitQuestion};
+          t.keptAsideNote,  t.exitQuestion,      t.historyItem,      t.daysSwitch,
+          t.monthsSwitch,   t.daysSummary,       t.monthsSummary,    t.noHistoryNote};
 }
 
 const std::vector<std::wstring> kDefaults = {
@@ -52,6 +53,12 @@ const std::vector<std::wstring> kDefaults = {
     L"Fennow.ini held no totals. It was kept as:",
     (L"Exit anyway? The power-saving time counted since the last save, <MINUTES> min, is not in "
      L"<FILE> and will be lost."),
+    L"History",
+    L"Days",
+    L"Months",
+    L"Last 30 days: <WH> Wh saved, <CO2> g CO2 avoided",
+    L"Last 12 months: <WH> Wh saved, <CO2> g CO2 avoided",
+    L"No savings recorded in this period.",
 };
 
 class LoadLanguageTextsTest : public testing::Test {
@@ -72,9 +79,9 @@ TEST_F(LoadLanguageTextsTest, ASectionReplacesOnlyTheTextsItSets) {
 }
 
 TEST_F(LoadLanguageTextsTest, EveryKeyHasItsOwnText) {
-  const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005",
-                           L"A006", L"A007", L"A008", L"A009", L"A010", L"A011",
-                           L"A012", L"A013", L"A014", L"A015", L"A016", L"A017"};
+  const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005", L"A006", L"A007",
+                           L"A008", L"A009", L"A010", L"A011", L"A012", L"A013", L"A014", L"A015",
+                           L"A016", L"A017", L"A018", L"A019", L"A020", L"A021", L"A022", L"A023"};
   std::vector<std::wstring> expected;
   for (const wchar_t* key : keys) {
     file.texts[{L"1031", key}] = std::wstring(L"text of ") + key + L" 100% %s%n";

@@ -44,10 +44,15 @@
 #define IDC_ABOUT_PRODUCT 1033
 #define IDC_ABOUT_COPYRIGHT 1034
 #define IDC_ABOUT_VERSION 1035
+// The history window's controls.
+#define IDC_HISTORY_DAYS 1040
+#define IDC_HISTORY_MONTHS 1041
+#define IDC_HISTORY_SUMMARY 1042
 
 #define IDM_ABOUT 32776
 #define IDM_EXIT 32777
 #define IDM_HELP 32778
+#define IDM_HISTORY 32779
 
 // System menu command of "About KIVO Fennow"; the low four bits are the system's.
 #define IDM_ABOUTBOX 0x0010

@@ -160,7 +160,7 @@ TEST(Icon, HoldsAnImageForEachSizeItIsShownAt) {
   }
 }
 
-TEST(TrayMenu, OnePopupWithHelpExitAboutBetweenSeparators) {
+TEST(TrayMenu, OnePopupWithHistoryHelpExitAboutBetweenSeparators) {
   HMENU menu = LoadMenuW(Module(), MAKEINTRESOURCEW(IDR_TRAY_MENU));
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(GetMenuItemCount(menu), 1);
@@ -170,10 +170,11 @@ TEST(TrayMenu, OnePopupWithHelpExitAboutBetweenSeparators) {
     UINT id;
     const wchar_t* text;  // nullptr for a separator
   } const expected[] = {
-      {IDM_HELP, L"Help"}, {0, nullptr}, {IDM_EXIT, L"Exit"}, {0, nullptr}, {IDM_ABOUT, L"About"},
+      {IDM_HISTORY, L"History"}, {IDM_HELP, L"Help"}, {0, nullptr},
+      {IDM_EXIT, L"Exit"},       {0, nullptr},        {IDM_ABOUT, L"About"},
   };
-  ASSERT_EQ(GetMenuItemCount(popup), 5);
-  for (int i = 0; i < 5; ++i) {
+  ASSERT_EQ(GetMenuItemCount(popup), static_cast<int>(std::size(expected)));
+  for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) {
     SCOPED_TRACE(i);
     wchar_t text[64] = {};
     MENUITEMINFOW info{};

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -80,7 +81,9 @@ bool IsWriteProtected(const std::string& path) {
 
 }  // namespace
 
-FileContents ReadWholeFile(const std::wstring& path) {
+FileContents ReadWholeFile(const std::wstring& path) { return ReadFileEnd(path, UINT64_MAX); }
+
+FileContents ReadFileEnd(const std::wstring& path, std::uint64_t most) {
   // Without O_NONBLOCK the open of a pipe would wait for a writer.
   const Descriptor file(::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) {
@@ -88,18 +91,30 @@ FileContents ReadWholeFile(const std::wstring& path) {
             {}};
   }
   struct stat st {};
-  if (::fstat(file.get(), &st) != 0) return {ReadOutcome::kUnreadable, {}};
-  if (!S_ISREG(st.st_mode)) return {ReadOutcome::kNotAFile, {}};
-  FileContents contents{ReadOutcome::kRead, {}};
-  // A journal runs to tens of megabytes: one allocation, not a doubling per chunk.
-  contents.bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char chunk[65536];
+  if (::fstat(file.get(), &st) != 0) return {ReadOutcome::kUnreadable, {}, 0};
+  if (!S_ISREG(st.st_mode)) return {ReadOutcome::kNotAFile, {}, 0};
+  FileContents contents{ReadOutcome::kRead, {}, 0};
+  const auto whole = static_cast<std::uint64_t>(st.st_size);
+  if (whole > most) {
+    contents.from = whole - most;
+    if (::lseek(file.get(), static_cast<off_t>(contents.from), SEEK_SET) < 0) {
+      return {ReadOutcome::kUnreadable, {}, 0};
+    }
+  }
+  std::size_t want = static_cast<std::size_t>(whole - contents.from);
   for (;;) {
-    const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {ReadOutcome::kUnreadable, {}};
+    want = std::max<std::size_t>(want, 65536);
+    const std::size_t at = contents.bytes.size();
+    contents.bytes.resize(at + want);
+    const ssize_t n = ::read(file.get(), contents.bytes.data() + at, want);
+    if (n < 0 && errno == EINTR) {
+      contents.bytes.resize(at);
+      continue;
+    }
+    if (n < 0) return {ReadOutcome::kUnreadable, {}, 0};
+    contents.bytes.resize(at + static_cast<std::size_t>(n));
     if (n == 0) return contents;
-    contents.bytes.append(chunk, static_cast<std::size_t>(n));
+    want = 0;
   }
 }
 

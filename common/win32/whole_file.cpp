@@ -87,7 +87,9 @@ bool IsReadOnly(const std::wstring& path) {
 
 }  // namespace
 
-FileContents ReadWholeFile(const std::wstring& path) {
+FileContents ReadWholeFile(const std::wstring& path) { return ReadFileEnd(path, UINT64_MAX); }
+
+FileContents ReadFileEnd(const std::wstring& path, std::uint64_t most) {
   const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -105,17 +107,29 @@ FileContents ReadWholeFile(const std::wstring& path) {
     return {ReadOutcome::kUnreadable, {}};
   }
   if (GetFileType(file.get()) != FILE_TYPE_DISK) return {ReadOutcome::kNotAFile, {}};
-  FileContents contents{ReadOutcome::kRead, {}};
-  // A journal runs to tens of megabytes: one allocation, not a doubling per chunk.
+  FileContents contents{ReadOutcome::kRead, {}, 0};
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(file.get(), &size)) contents.bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-  char chunk[65536];
+  if (!GetFileSizeEx(file.get(), &size)) return {ReadOutcome::kUnreadable, {}, 0};
+  const auto whole = static_cast<std::uint64_t>(size.QuadPart);
+  if (whole > most) {
+    contents.from = whole - most;
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(contents.from);
+    if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) {
+      return {ReadOutcome::kUnreadable, {}, 0};
+    }
+  }
+  std::size_t want = static_cast<std::size_t>(whole - contents.from);
   for (;;) {
+    want = std::clamp<std::size_t>(want, 65536, MAXDWORD);
+    const std::size_t at = contents.bytes.size();
+    contents.bytes.resize(at + want);
     DWORD n = 0;
-    if (!ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr))
-      return {ReadOutcome::kUnreadable, {}};
+    if (!ReadFile(file.get(), contents.bytes.data() + at, static_cast<DWORD>(want), &n, nullptr))
+      return {ReadOutcome::kUnreadable, {}, 0};
+    contents.bytes.resize(at + n);
     if (n == 0) return contents;
-    contents.bytes.append(chunk, n);
+    want = 0;
   }
 }
 

@@ -66,6 +66,53 @@ LRESULT CALLBACK CSubclassWindow::SubclassProc(HWND, UINT msg, WPARAM wparam, LP
   return result;
 }
 
+CTopLevelWindow::~CTopLevelWindow() {
+  if (hwnd_ == nullptr) return;
+  ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+  ::DestroyWindow(hwnd_);
+}
+
+bool CTopLevelWindow::Create(const wchar_t* className, const std::wstring& title, DWORD style,
+                             DWORD exStyle, HICON icon) {
+  const HINSTANCE module = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW windowClass{};
+  if (::GetClassInfoExW(module, className, &windowClass) == FALSE) {
+    windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = module;
+    windowClass.hIcon = icon;
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = className;
+    if (::RegisterClassExW(&windowClass) == 0) return false;
+  }
+  return ::CreateWindowExW(exStyle, className, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, module, this) != nullptr;
+}
+
+LRESULT CTopLevelWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  return Default(msg, wparam, lparam);
+}
+
+LRESULT CALLBACK CTopLevelWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  CTopLevelWindow* self;
+  if (msg == WM_NCCREATE) {
+    self = static_cast<CTopLevelWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  } else {
+    self = reinterpret_cast<CTopLevelWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  }
+  if (self == nullptr) return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+  const LRESULT result = self->OnMessage(msg, wparam, lparam);
+  if (msg == WM_NCDESTROY) {
+    // The window's last message: from here on neither refers to the other.
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+  }
+  return result;
+}
+
 INT_PTR CDialog::DoModal() {
   // As a modal dialog should, it disables its owner for its lifetime; without a parent that is
   // the main window, unless this dialog is the main window itself.

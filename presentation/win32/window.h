@@ -95,6 +95,30 @@ class CSubclassWindow : public CWindow {
   void Unsubclass();
 };
 
+// A top-level window of a class of its own, registered with its first window. OnMessage is the one
+// dispatch place; what it leaves goes to the platform's default handling.
+class CTopLevelWindow : public CWindow {
+ public:
+  CTopLevelWindow() = default;
+  // A window that outlives its object is destroyed with it, and gets no message after.
+  virtual ~CTopLevelWindow();
+  CTopLevelWindow(const CTopLevelWindow&) = delete;
+  CTopLevelWindow& operator=(const CTopLevelWindow&) = delete;
+
+  // Creates the window hidden, at the system's default place; false when it cannot.
+  bool Create(const wchar_t* className, const std::wstring& title, DWORD style, DWORD exStyle,
+              HICON icon);
+
+ protected:
+  virtual LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam);
+  LRESULT Default(UINT msg, WPARAM wparam, LPARAM lparam) const {
+    return ::DefWindowProcW(hwnd_, msg, wparam, lparam);
+  }
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+};
+
 // The system's DPI: that of the primary monitor, where the notification area is.
 int SystemDpi();
 // The DPI a window is shown at: its monitor's on a Windows that scales per monitor, else the

@@ -1,5 +1,6 @@
 #include "testing/win32/desktop.h"
 
+#include <fstream>
 #include <vector>
 
 namespace fennow::test {
@@ -95,6 +96,28 @@ COLORREF ScreenGrab::At(int x, int y) const {
   const std::uint32_t p = pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                                   static_cast<std::size_t>(x)];
   return RGB(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
+}
+
+void WriteBmp(const std::string& path, int width, int height,
+              const std::vector<std::uint32_t>& pixels) {
+  const int stride = (width * 3 + 3) & ~3;
+  BITMAPFILEHEADER file{0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+  BITMAPINFOHEADER info{sizeof info, width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(stride * height);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof file);
+  out.write(reinterpret_cast<const char*>(&info), sizeof info);
+  std::string row(static_cast<std::size_t>(stride), '\0');
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                     static_cast<std::size_t>(x)];
+      row[static_cast<std::size_t>(x) * 3] = static_cast<char>(p);
+      row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<char>(p >> 8);
+      row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<char>(p >> 16);
+    }
+    out.write(row.data(), stride);
+  }
 }
 
 std::pair<int, int> InkColumns(const RECT& rect, COLORREF colour) {

@@ -60,6 +60,8 @@ class ScreenGrab {
   int height() const { return height_; }
   // x and y count from the rectangle's top left corner.
   COLORREF At(int x, int y) const;
+  // Top-down rows of 0x00RRGGBB.
+  const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
   bool operator==(const ScreenGrab& other) const = default;
 
  private:
@@ -67,6 +69,10 @@ class ScreenGrab {
   int height_;
   std::vector<std::uint32_t> pixels_;  // top-down rows of 0x00RRGGBB
 };
+
+// Writes width x height pixels (top-down rows of 0x00RRGGBB) to path as a 24-bit BMP.
+void WriteBmp(const std::string& path, int width, int height,
+              const std::vector<std::uint32_t>& pixels);
 
 // Where the screen shows colour inside rect (screen coordinates): the first and last column, or
 // -1 when it does not.
