@@ -161,10 +161,10 @@ JournalContents ReadJournal(const std::wstring& path, std::int64_t since) {
     if (!file.read()) return {file.outcome, {}};
     return {ReadOutcome::kRead, DecodeJournal(file.bytes, since)};
   }
-  // The end of the file first, and more of it while that does not reach back before since: the
-  // records wanted are the newest, and a long journal is mostly older ones.
-  for (std::uint64_t most = kJournalTailRead;;
-       most = most > UINT64_MAX / 8 ? UINT64_MAX : most * 8) {
+  // The end of the file first, and the whole file when that does not reach back before since:
+  // the records wanted are the newest, and a long journal is mostly older ones. A view that needs
+  // more than the end takes two reads, never a row of growing ones.
+  for (std::uint64_t most = kJournalTailRead;; most = UINT64_MAX) {
     const FileContents file = ReadFileEnd(path, most);
     if (!file.read()) return {file.outcome, {}};
     // Records stand at multiples of their size from the file's start.

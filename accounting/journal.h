@@ -40,7 +40,7 @@ inline constexpr std::size_t kJournalRecordSize = 48;
 inline constexpr std::size_t kJournalLimit = std::size_t{1} << 20;
 inline constexpr std::size_t kJournalKept = kJournalLimit / 8 * 7;
 // A read since a moment takes this much of the file's end first (a year and three months of four
-// drives), and eight times more each time that does not reach back far enough.
+// drives), and the whole file when that does not reach back far enough.
 inline constexpr std::uint64_t kJournalTailRead = std::uint64_t{1} << 22;
 
 // A moment as the journal keeps it.

@@ -553,15 +553,15 @@ std::string HistoryRow(const PeriodSum& day, const Options& options) {
 int History(const Options& options, CtlSystem& system, std::string& out, std::string& err) {
   const std::wstring store = options.store.value_or(system.DefaultStore());
   const std::wstring path = JournalPathBeside(store);
-  const JournalContents journal = ReadJournal(path);
+  const JournalTime now = system.Now();
+  const std::int32_t first = LocalDay(now) - options.days + 1;
+  const JournalContents journal = ReadJournal(path, EarliestCounting(Period::kDay, first));
   if (journal.outcome == ReadOutcome::kNotAFile) {
     return Fail(err, kCtlCannotRun, "the journal " + Utf8(path) + " is not a regular file");
   }
   if (journal.outcome == ReadOutcome::kUnreadable) {
     return Fail(err, kCtlCannotRun, "cannot read the journal " + Utf8(path));
   }
-  const JournalTime now = system.Now();
-  const std::int32_t first = LocalDay(now) - options.days + 1;
   std::vector<std::string> rows;
   for (const PeriodSum& day : SumsByPeriod(journal.records, Period::kDay, now.utcSeconds, first)) {
     rows.push_back(HistoryRow(day, options));
