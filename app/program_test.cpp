@@ -605,7 +605,7 @@ class HistoryTest : public ProgramTest {
   }
 
   // The history windows of the process.
-  static std::vector<HWND> HistoryWindows(const Process& fennow) {
+  static std::vector<HWND> HistoryWindows(const ChildProcess& fennow) {
     std::vector<HWND> found;
     for (HWND window : TopLevelWindows(fennow.id())) {
       if (test::ClassName(window) == L"FennowHistory") found.push_back(window);
@@ -629,9 +629,9 @@ class HistoryTest : public ProgramTest {
 
 TEST_F(HistoryTest, ShowsTheDaysOfTheNewestModelOnceWithItsSumsAndBarsAndClosesWithEscape) {
   SeedJournal();
-  Process fennow(product_);
+  ChildProcess fennow(product_);
   const HWND panel = PanelPastTheNoDriveMessage(fennow);
-  ASSERT_NE(panel, nullptr) << fennow.State();
+  ASSERT_NE(panel, nullptr) << State(fennow);
   ChooseHistory(panel);
   std::vector<HWND> windows = HistoryWindows(fennow);
   ASSERT_EQ(windows.size(), 1u);
@@ -689,9 +689,9 @@ TEST_F(HistoryTest, ShowsTheDaysOfTheNewestModelOnceWithItsSumsAndBarsAndClosesW
 }
 
 TEST_F(HistoryTest, WithoutAJournalSaysThereIsNoHistory) {
-  Process fennow(product_);
+  ChildProcess fennow(product_);
   const HWND panel = PanelPastTheNoDriveMessage(fennow);
-  ASSERT_NE(panel, nullptr) << fennow.State();
+  ASSERT_NE(panel, nullptr) << State(fennow);
   ChooseHistory(panel);
   const std::vector<HWND> windows = HistoryWindows(fennow);
   ASSERT_EQ(windows.size(), 1u);
