@@ -31,7 +31,9 @@ using test::ChildProcess;
 using test::Eventually;
 using test::InstallDirectory;
 using test::InstallValue;
+using test::MessageBoxOf;
 using test::PanelOf;
+using test::PanelPastTheNoDriveMessage;
 using test::TextOf;
 using test::TopLevelWindows;
 
@@ -42,27 +44,6 @@ std::string State(const ChildProcess& process) {
   if (!process.started()) return "not started, error " + std::to_string(process.error());
   const std::optional<DWORD> code = process.ExitCode();
   return code ? "ended with exit code " + std::to_string(*code) : "still running";
-}
-
-HWND MessageBoxOf(const ChildProcess& process, const std::wstring& caption) {
-  for (HWND window : TopLevelWindows(process.id())) {
-    if (test::ClassName(window) == L"#32770" && ::IsWindowVisible(window) &&
-        TextOf(window) == caption) {
-      return window;
-    }
-  }
-  return nullptr;
-}
-
-// Fennow.exe on a machine without the maker's drives: its panel, once the no-drive message that
-// comes after the first cycle is answered; null when either does not come.
-HWND PanelPastTheNoDriveMessage(const ChildProcess& fennow) {
-  HWND box = nullptr;
-  if (!Eventually([&] { return (box = MessageBoxOf(fennow, L"Fennow")) != nullptr; })) return {};
-  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-  HWND panel = nullptr;
-  Eventually([&] { return (panel = PanelOf(fennow.id(), L"Fennow")) != nullptr; });
-  return panel;
 }
 
 std::vector<std::wstring> Figures(HWND panel) {
@@ -222,7 +203,7 @@ TEST_F(ProgramTest, AStartWhileAGoingDownCopyStillHoldsTheMarkerRunsOnceTheMarke
     EXPECT_TRUE(Eventually([&] { return (panel = PanelOf(copy.id(), c.name)) != nullptr; }))
         << State(copy);
     if (c.message) {
-      EXPECT_TRUE(Eventually([&] { return MessageBoxOf(copy, c.name) != nullptr; }));
+      EXPECT_TRUE(Eventually([&] { return MessageBoxOf(copy.id(), c.name) != nullptr; }));
     } else {
       EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
     }
@@ -312,7 +293,7 @@ TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
   ChildProcess fennow(product_);
   ASSERT_TRUE(fennow.started());
   HWND box = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(fennow, L"Fennow")) != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(fennow.id(), L"Fennow")) != nullptr; }));
   EXPECT_EQ(TextOf(::GetDlgItem(box, 0xFFFF)), L"No KIVO Drive is active !");
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(Eventually([&] { return !::IsWindow(box); }));
@@ -321,7 +302,7 @@ TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
   ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(fennow.id(), L"Fennow")) != nullptr; }))
       << State(fennow);
   EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) != FALSE; }));
-  EXPECT_FALSE(Eventually([&] { return MessageBoxOf(fennow, L"Fennow") != nullptr; }, 1500))
+  EXPECT_FALSE(Eventually([&] { return MessageBoxOf(fennow.id(), L"Fennow") != nullptr; }, 1500))
       << "the message came again";
   EXPECT_EQ(::SendMessageW(::GetDlgItem(panel, IDC_DRIVE_LIST), CB_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(Figures(panel), (std::vector<std::wstring>(4, L"0.00")));
@@ -332,7 +313,7 @@ TEST_F(ProgramTest, FennowWithoutTheMakersDrivesSaysSoOnceAndKeepsItsPanel) {
 // one refresh cycle, which rewrites the accumulation file even without a drive.
 TEST_F(ProgramTest, FennowRunsACycleWhenTheSystemTellsOfAVolumeComingOrGoing) {
   ChildProcess fennow(product_);
-  const HWND panel = PanelPastTheNoDriveMessage(fennow);
+  const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
   ASSERT_NE(panel, nullptr) << State(fennow);
   const std::wstring file = install_.Directory() + L"Fennow.ini";
   ASSERT_TRUE(
@@ -356,7 +337,7 @@ TEST_F(ProgramTest, FennowRunsACycleWhenTheSystemTellsOfAVolumeComingOrGoing) {
     ::SendMessageW(panel, WM_DEVICECHANGE, n.event, reinterpret_cast<LPARAM>(&volume));
     EXPECT_EQ(::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES, n.cycle);
   }
-  EXPECT_EQ(MessageBoxOf(fennow, L"Fennow"), nullptr) << "the no-drive message came again";
+  EXPECT_EQ(MessageBoxOf(fennow.id(), L"Fennow"), nullptr) << "the no-drive message came again";
 }
 
 TEST_F(ProgramTest, FennowSimListsTheMakersDrivesAndItsFiguresFollowTheirCounters) {
@@ -389,7 +370,7 @@ TEST_F(ProgramTest, FennowSimStartedWithoutDrivesListsThemAsTheyComeAndGo) {
   install_.Write(L"SimDrives.ini", "");
   ChildProcess sim(simulated_);
   HWND box = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(sim, L"FennowSim")) != nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return (box = MessageBoxOf(sim.id(), L"FennowSim")) != nullptr; }));
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   HWND panel = nullptr;
   ASSERT_TRUE(Eventually([&] { return (panel = PanelOf(sim.id(), L"FennowSim")) != nullptr; }));
@@ -408,7 +389,7 @@ TEST_F(ProgramTest, FennowSimStartedWithoutDrivesListsThemAsTheyComeAndGo) {
   install_.Write(L"SimDrives.ini", "[E]\nType=none\n");
   EXPECT_TRUE(Eventually([&] { return ::SendMessageW(list, CB_GETCOUNT, 0, 0) == 0; }));
   EXPECT_TRUE(Eventually([&] { return Figures(panel) == Row(4, L"0.00"); }));
-  EXPECT_EQ(MessageBoxOf(sim, L"FennowSim"), nullptr) << "the no-drive message came again";
+  EXPECT_EQ(MessageBoxOf(sim.id(), L"FennowSim"), nullptr) << "the no-drive message came again";
   EXPECT_TRUE(sim.Running());
 }
 
@@ -536,7 +517,7 @@ TEST_F(ProgramTest, FennowEndedByTheSetupWhileSavesFailSavesOnceMore) {
   ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
   ChildProcess fennow(product_);
   // The no-drive message comes after the first cycle, whose save failed.
-  const HWND panel = PanelPastTheNoDriveMessage(fennow);
+  const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
   ASSERT_NE(panel, nullptr) << State(fennow);
   EXPECT_EQ(install_.Read(L"Fennow.ini"), stored);
 
@@ -630,7 +611,7 @@ class HistoryTest : public ProgramTest {
 TEST_F(HistoryTest, ShowsTheDaysOfTheNewestModelOnceWithItsSumsAndBarsAndClosesWithEscape) {
   SeedJournal();
   ChildProcess fennow(product_);
-  const HWND panel = PanelPastTheNoDriveMessage(fennow);
+  const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
   ASSERT_NE(panel, nullptr) << State(fennow);
   ChooseHistory(panel);
   std::vector<HWND> windows = HistoryWindows(fennow);
@@ -690,7 +671,7 @@ TEST_F(HistoryTest, ShowsTheDaysOfTheNewestModelOnceWithItsSumsAndBarsAndClosesW
 
 TEST_F(HistoryTest, WithoutAJournalSaysThereIsNoHistory) {
   ChildProcess fennow(product_);
-  const HWND panel = PanelPastTheNoDriveMessage(fennow);
+  const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
   ASSERT_NE(panel, nullptr) << State(fennow);
   ChooseHistory(panel);
   const std::vector<HWND> windows = HistoryWindows(fennow);

@@ -158,6 +158,26 @@ HWND PanelOf(DWORD processId, const std::wstring& instanceName) {
   return nullptr;
 }
 
+HWND MessageBoxOf(DWORD processId, const std::wstring& caption) {
+  for (HWND window : TopLevelWindows(processId)) {
+    if (ClassName(window) == L"#32770" && ::IsWindowVisible(window) && TextOf(window) == caption) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+HWND PanelPastTheNoDriveMessage(DWORD processId) {
+  HWND box = nullptr;
+  if (!Eventually([&] { return (box = MessageBoxOf(processId, L"Fennow")) != nullptr; })) {
+    return nullptr;
+  }
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  HWND panel = nullptr;
+  Eventually([&] { return (panel = PanelOf(processId, L"Fennow")) != nullptr; });
+  return panel;
+}
+
 std::wstring ClassName(HWND window) {
   wchar_t name[256] = L"";
   ::GetClassNameW(window, name, 256);

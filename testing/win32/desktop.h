@@ -83,6 +83,11 @@ std::vector<HWND> TopLevelWindows(DWORD processId);
 // The process's panel: its window that carries the instance marker, the program's base name;
 // null while there is none.
 HWND PanelOf(DWORD processId, const std::wstring& instanceName);
+// The process's visible message box with the caption; null while there is none.
+HWND MessageBoxOf(DWORD processId, const std::wstring& caption);
+// Fennow.exe on a machine without the maker's drives: its panel, once the no-drive message that
+// comes after the first cycle is answered; null when either does not come.
+HWND PanelPastTheNoDriveMessage(DWORD processId);
 
 std::wstring ClassName(HWND window);
 // A window's text through WM_GETTEXT, which also reaches the controls of other processes.
