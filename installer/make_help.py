@@ -7,7 +7,8 @@ PAGE is the page's HTML source (UTF-8). Each picture it shows is named like "sta
 the panel's own picture of the 200 % set, BITMAPS/stage01@192.png, shown at the size of the 100 %
 set, BITMAPS/stage01.bmp, so that the page keeps its layout and is sharp on a high-DPI screen; the
 transparency key around the panel, as PANEL_LAYOUT (res/panel_layout.h) gives it, becomes
-transparent. The comment <!-- supported models --> is replaced by a table of the list
+transparent. A picture that stands beside PAGE instead (a screenshot, such as history.png) goes in
+as it is, at its own size. The comment <!-- supported models --> is replaced by a table of the list
 labels and product identifications read from MODEL_TABLE, the model table's source. The archive is
 multipart/related: the page in UTF-8 first, then one part per picture, named by its Content-ID.
 """
@@ -71,10 +72,22 @@ def keyed_png(path, key):
     return data[:ihdr_end] + trns + data[ihdr_end:]
 
 
-def sized(text, bitmaps):
-    """Gives each picture's tag the width and height of the 100 % set."""
+def own_picture(page, name):
+    """The picture beside the page of that name, or None for one of the panel's."""
+    path = Path(page).parent / f"{name}.png"
+    return path if path.exists() else None
+
+
+def sized(text, page, bitmaps):
+    """Gives each picture's tag the width and height of the 100 % set, or a picture of the page's
+    own its own."""
     def size(tag):
-        width, height = bmp_size(Path(bitmaps) / f"{PICTURE.search(tag.group(0)).group(1)}.bmp")
+        name = PICTURE.search(tag.group(0)).group(1)
+        own = own_picture(page, name)
+        if own:
+            width, height = struct.unpack(">II", own.read_bytes()[16:24])
+        else:
+            width, height = bmp_size(Path(bitmaps) / f"{name}.bmp")
         return tag.group(0)[:-1] + f' width="{width}" height="{height}">'
     return re.sub(r'<img [^>]*src="[a-z0-9_]+\.png"[^>]*>', size, text)
 
@@ -107,7 +120,7 @@ def main(page, bitmaps, models, layout, output):
     # The source's own notes are no part of the page.
     text = re.sub(r"<!--.*?-->\n?", "", text, flags=re.S)
     names = list(dict.fromkeys(PICTURE.findall(text)))
-    text = sized(text, bitmaps)
+    text = sized(text, page, bitmaps)
     text = PICTURE.sub(r'src="cid:\1.png"', text)
 
     archive = MIMEMultipart("related", type="text/html", boundary="=_fennow_help_part")
@@ -121,7 +134,9 @@ def main(page, bitmaps, models, layout, output):
     archive.attach(root)
     key = transparency_key(layout)
     for name in names:
-        picture = MIMEImage(keyed_png(Path(bitmaps) / f"{name}@192.png", key), "png")
+        own = own_picture(page, name)
+        png = own.read_bytes() if own else keyed_png(Path(bitmaps) / f"{name}@192.png", key)
+        picture = MIMEImage(png, "png")
         del picture["MIME-Version"]
         picture["Content-ID"] = f"<{name}.png>"
         picture["Content-Location"] = f"{name}.png"

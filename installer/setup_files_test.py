@@ -156,12 +156,13 @@ class HelpPage(unittest.TestCase):
         self.assertEqual(self.parts[0].get_content_type(), "text/html")
         self.assertEqual(self.parts[0].get_content_charset(), "utf-8")
 
-    def test_every_picture_it_shows_is_inside_as_the_panels_bitmap(self):
+    def test_every_picture_it_shows_is_inside_as_the_panels_bitmap_or_its_own_screenshot(self):
         pictures = {p["Content-ID"].strip("<>"): p for p in self.parts[1:]}
         shown = set(re.findall(r'src="cid:([^"]+)"', self.page))
         self.assertNotIn("src=\"", re.sub(r'src="cid:[^"]+"', "", self.page), "a picture outside")
         self.assertEqual(shown, set(pictures))
-        self.assertLessEqual({f"stage{n:02d}.png" for n in range(1, 11)} | {"background.png"}, shown)
+        self.assertLessEqual({f"stage{n:02d}.png" for n in range(1, 11)} | {"background.png", "history.png"},
+                             shown)
         tags = re.findall(r'<img [^>]*src="cid:([^"]+)"[^>]*>', self.page)
         self.assertEqual(len(tags), self.page.count("<img "), "a picture without its source")
         for name, part in pictures.items():
@@ -169,6 +170,13 @@ class HelpPage(unittest.TestCase):
                 self.assertEqual(part.get_content_type(), "image/png")
                 png = part.get_payload(decode=True)
                 self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+                own = ROOT / "res/help" / name
+                if own.exists():  # a screenshot beside the page, as it is
+                    self.assertEqual(png, own.read_bytes())
+                    width, height = struct.unpack(">II", png[16:24])
+                    self.assertIn(f'width="{width}" height="{height}"',
+                                  re.search(rf'<img [^>]*src="cid:{re.escape(name)}"[^>]*>', self.page).group(0))
+                    continue
                 bmp = (ROOT / "res/bitmaps" / name.replace(".png", ".bmp")).read_bytes()
                 width, height = struct.unpack("<ii", bmp[18:26])
                 self.assertEqual(struct.unpack(">II", png[16:24]), (2 * width, 2 * height), "not the 2x art")
@@ -268,6 +276,12 @@ class HelpPage(unittest.TestCase):
         counts = {colour: int(count) for count, colour in re.findall(r"(\d+):.*?#([0-9A-F]{6})", histogram)}
         self.assertGreater(counts.get("ABC837", 0), 50000)
         self.assertGreater(counts.get("5C8A1E", 0), 10000, "no page header")
+
+    def test_chromium_shows_the_history_windows_picture_as_it_is(self):
+        with tempfile.TemporaryDirectory() as folder:
+            shot = Path(folder) / "help-page-long.png"
+            self.chromium("--window-size=1000,4000", f"--screenshot={shot}")
+            self.assertIsNotNone(find_picture(rgb(shot), rgb(ROOT / "res/help/history.png")))
 
     def test_chromium_at_200_percent_shows_the_2x_art_pixel_for_pixel(self):
         SCREENSHOTS.mkdir(parents=True, exist_ok=True)
