@@ -29,7 +29,7 @@ BIN = os.path.join(ROOT, "build", "windows", "bin")
 IQN = "iqn.2026-12.test.fennow:drive"
 # Loaded in this order; each one's dependencies come first.
 MODULES = ["virtio_pci", "virtio_scsi", "sr_mod", "sg", "9pnet_virtio", "9p"]
-GUEST_TIMEOUT = 360  # seconds for the whole boot, checks included
+GUEST_TIMEOUT = 480  # seconds for the whole boot, checks included (130 on an idle host)
 CHECK_TIMEOUT = 120
 
 

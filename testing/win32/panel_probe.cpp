@@ -19,7 +19,9 @@
 
 namespace {
 
-constexpr DWORD kPatience = 60000;  // a first Wine process in the guest takes seconds
+// A Wine process in the emulated guest takes its time: the panel showed after 48 s on an idle host
+// and missed 60 s on a busy one. The guest check itself ends at 120 s.
+constexpr DWORD kPatience = 100000;
 
 void PrintFigures(HWND panel, const std::string& step) {
   std::printf("figures %s", step.c_str());
