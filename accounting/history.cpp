@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace fennow {

@@ -26,7 +26,8 @@ const CrcTables& CrcTable() {
       t[0][n] = c;
     }
     for (std::size_t k = 1; k < t.size(); ++k) {
-      for (std::uint32_t n = 0; n < 256; ++n) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
+      for (std::uint32_t n = 0; n < 256; ++n)
+        t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
     }
     return t;
   }();
@@ -43,7 +44,8 @@ std::uint32_t Crc32(std::string_view bytes) {
     }
     c = t[3][c & 0xFF] ^ t[2][(c >> 8) & 0xFF] ^ t[1][(c >> 16) & 0xFF] ^ t[0][c >> 24];
   }
-  for (; i < bytes.size(); ++i) c = t[0][(c ^ static_cast<unsigned char>(bytes[i])) & 0xFF] ^ (c >> 8);
+  for (; i < bytes.size(); ++i)
+    c = t[0][(c ^ static_cast<unsigned char>(bytes[i])) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 

@@ -73,9 +73,10 @@ int Run() {
               journal.size() / kJournalRecordSize, journal.size(), kRuns);
   std::printf("  %-22s %9s %9s %9s   (milliseconds; target: median under %.0f)\n", "", "min",
               "median", "max", kTargetMilliseconds);
-  const bool ok = Row("history (30 days)", {"history", "--store", store}) &&
-                  Row("history --days 3653 --csv", {"history", "--days", "3653", "--csv", "--store", store}) &&
-                  Row("history --json", {"history", "--json", "--store", store});
+  const bool ok =
+      Row("history (30 days)", {"history", "--store", store}) &&
+      Row("history --days 3653 --csv", {"history", "--days", "3653", "--csv", "--store", store}) &&
+      Row("history --json", {"history", "--json", "--store", store});
   return ok ? 0 : 1;
 }
 

@@ -155,9 +155,9 @@ int Run() {
     // The last kept drive, so the read goes through the whole slot table.
     if (!list.entries.empty()) list.selected = static_cast<int>(list.entries.size()) - 1;
     const Clock::time_point start = Clock::now();
-    RunRefreshCycle({timedDrives, timedCounter, timedStore, display, CycleReads::kCurrentDrive,
-                     &timedJournal},
-                    ledger, current);
+    RunRefreshCycle(
+        {timedDrives, timedCounter, timedStore, display, CycleReads::kCurrentDrive, &timedJournal},
+        ledger, current);
     if (i >= kWarmUp) cycles.push_back(Milliseconds(Clock::now() - start));
   }
   const bool balanced =
@@ -185,10 +185,11 @@ int Run() {
               median, median < kTargetMilliseconds ? "met" : "NOT met");
 #endif
   const double share = Summarize(steps.journal).median / Summarize(cycles).median;
-  std::printf("  journal: the append's median is %.2f %% of the cycle's, to a journal of %zu records;"
-              " target under %.0f %%: %s\n",
-              100 * share, ReadJournal(journal.Path()).records.size(), 100 * kJournalShareTarget,
-              share < kJournalShareTarget ? "met" : "NOT met");
+  std::printf(
+      "  journal: the append's median is %.2f %% of the cycle's, to a journal of %zu records;"
+      " target under %.0f %%: %s\n",
+      100 * share, ReadJournal(journal.Path()).records.size(), 100 * kJournalShareTarget,
+      share < kJournalShareTarget ? "met" : "NOT met");
   std::printf("  handles: %d opened, %d closed, %zu open at the end, %d closed twice or unknown\n",
               bus.opens(), bus.closes(), bus.openHandles(), bus.strayCloses());
   return balanced && list.entries.size() == 16 ? 0 : 1;

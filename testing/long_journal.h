@@ -21,7 +21,8 @@ inline std::string LongJournal(std::int64_t endUtcSeconds) {
   bytes.reserve(static_cast<std::size_t>(kLongJournalSpan / kLongJournalStep * kLongJournalDrives) *
                 kJournalRecordSize);
   std::int32_t counter = 0;
-  for (std::int64_t t = endUtcSeconds - kLongJournalSpan; t < endUtcSeconds; t += kLongJournalStep) {
+  for (std::int64_t t = endUtcSeconds - kLongJournalSpan; t < endUtcSeconds;
+       t += kLongJournalStep) {
     counter = (counter + 30) % 65536;
     for (int d = 0; d < kLongJournalDrives; ++d) {
       JournalRecord record;

@@ -1,8 +1,8 @@
 // The history window on a full journal: ten years of four drives, a record of each every 30
 // minutes (about 701,000 records, 32 MiB). Prints, in this process, the journal's read plus the
-// sums the window makes of it (days and months); then, with Fennow.exe running as a user starts it, the time
-// from the tray menu's History command to the window's first full paint, which the panel has done
-// when the sent command returns. Prints figures; not a test.
+// sums the window makes of it (days and months); then, with Fennow.exe running as a user starts it,
+// the time from the tray menu's History command to the window's first full paint, which the panel
+// has done when the sent command returns. Prints figures; not a test.
 
 #include <windows.h>
 

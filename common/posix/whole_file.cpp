@@ -153,7 +153,7 @@ Appended AppendRecords(const std::wstring& path, std::size_t unit, std::string_v
     return {OutcomeOf(errno), static_cast<std::uint64_t>(st.st_size)};
   }
   if (!WriteAll(file.get(), bytes)) {  // O_APPEND: at the end, where the cut left it
-    const int error = errno;  // of the write, before the cut
+    const int error = errno;           // of the write, before the cut
     // A cut that fails too leaves a torn record, which the next append cuts first.
     if (::ftruncate(file.get(), static_cast<off_t>(whole)) != 0) return {OutcomeOf(error), 0};
     return {OutcomeOf(error), whole};
