@@ -30,9 +30,9 @@ constexpr double kTargetMilliseconds = 200.0;
 // figure when it did not end well.
 double TimedRun(std::vector<std::string> args) {
   args.insert(args.begin(), FENNOWCTL_PROGRAM);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv(args.size() + 1, nullptr);
+  std::transform(args.begin(), args.end(), argv.begin(),
+                 [](std::string& arg) { return arg.data(); });
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -48,6 +48,7 @@ double TimedRun(std::vector<std::string> args) {
 
 bool Row(const char* name, const std::vector<std::string>& args) {
   std::vector<double> runs;
+  runs.reserve(kRuns);
   for (int i = 0; i < kRuns; ++i) {
     const double ms = TimedRun(args);
     if (ms < 0) {
