@@ -150,21 +150,16 @@ WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) 
 }
 
 Appended AppendRecords(const std::wstring& path, std::size_t unit, std::string_view bytes) {
-  // Readers may look while it grows; the next append waits for nobody. A cycle appends every
-  // time: the read-only flag and the size come from the open file in one call (an administrator
-  // under Wine opens a read-only file), the flag of the path only after a refused open.
+  if (IsReadOnly(path)) return {WriteOutcome::kReadOnly, 0};
+  // Readers may look while it grows; the next append waits for nobody.
   const FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    return {IsReadOnly(path) ? WriteOutcome::kReadOnly : OutcomeOf(error), 0};
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info)) {
+  if (file.get() == INVALID_HANDLE_VALUE) return {OutcomeOf(GetLastError()), 0};
+  LARGE_INTEGER size{};
+  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &size)) {
     return {WriteOutcome::kFailed, 0};
   }
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return {WriteOutcome::kReadOnly, 0};
-  const std::uint64_t length = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+  const auto length = static_cast<std::uint64_t>(size.QuadPart);
   LARGE_INTEGER whole{};
   whole.QuadPart = static_cast<LONGLONG>(length / unit * unit);
   const auto cutTo = [&] {
