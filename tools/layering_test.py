@@ -2,15 +2,14 @@
 """tools/layering on small made-up trees: each case plants one include and expects its report."""
 
 import importlib.machinery
-import importlib.util
 import os
 import tempfile
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 loader = importlib.machinery.SourceFileLoader("layering", os.path.join(HERE, "layering"))
-spec = importlib.util.spec_from_loader("layering", loader)
-layering = importlib.util.module_from_spec(spec)
+layering = types.ModuleType(loader.name)
 loader.exec_module(layering)
 
 # Headers the cases include; each includes nothing unless listed.
