@@ -73,7 +73,11 @@ std::int64_t Signed32(std::uint64_t value) {
 
 }  // namespace
 
-JournalTime SystemJournalTime() { return LocalJournalTime(std::time(nullptr)); }
+// Not std::time: the C library under Wine asks for the time zone on every call, which took longer
+// than the append of the record itself.
+JournalTime SystemJournalTime() {
+  return LocalJournalTime(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+}
 
 JournalTime LocalJournalTime(std::time_t now) {
   // The local calendar fields read as if they were UTC, less the UTC time, give the offset.
@@ -187,7 +191,7 @@ std::wstring JournalPathBeside(const std::wstring& storePath) {
 }
 
 JournalFile::JournalFile(std::wstring path, std::function<JournalTime()> clock)
-    : path_(std::move(path)), clock_(std::move(clock)) {}
+    : path_(std::move(path)), clock_(std::move(clock)), appender_(path_, kJournalRecordSize) {}
 
 void JournalFile::Keep(const std::vector<FiledReading>& readings) {
   if (readings.empty()) return;
@@ -197,12 +201,13 @@ void JournalFile::Keep(const std::vector<FiledReading>& readings) {
 
 WriteOutcome JournalFile::Write() {
   if (waiting_.empty()) return WriteOutcome::kWritten;
-  const Appended appended = AppendRecords(path_, kJournalRecordSize, waiting_);
+  const Appended appended = appender_.Append(waiting_);
   if (appended.outcome != WriteOutcome::kWritten) return appended.outcome;
   waiting_.clear();
   if (appended.size <= kJournalLimit * kJournalRecordSize) return WriteOutcome::kWritten;
   // Past the bound: the oldest records go, all in one replacement. Should that fail, the next
   // write tries again.
+  appender_.Close();
   const FileContents file = ReadWholeFile(path_);
   if (!file.read()) return WriteOutcome::kWritten;
   const std::size_t whole = file.bytes.size() / kJournalRecordSize * kJournalRecordSize;

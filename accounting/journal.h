@@ -94,6 +94,7 @@ class JournalFile final : public Journal {
   std::wstring path_;
   std::function<JournalTime()> clock_;
   std::string waiting_;  // encoded
+  RecordAppender appender_;
 };
 
 }  // namespace fennow

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace fennow {
 
@@ -56,11 +57,35 @@ struct Appended {
   std::uint64_t size = 0;
 };
 
-// Adds bytes, whole records of unit bytes each, at the end of the file, creating it when missing.
-// A part of a record that a killed append left at the end is cut first; an append that fails
-// midway is cut back, so the file only ever grows by whole records. Not flushed to the disk: a
-// killed process loses nothing the system took, and a flush would cost more than the cycle.
-Appended AppendRecords(const std::wstring& path, std::size_t unit, std::string_view bytes);
+// A file that grows by whole records of unit bytes each, created when missing. A cycle appends
+// every time, and opening costs more than the write, so the file stays open from the first append
+// to Close. Meanwhile others may read it; on Windows nobody may write, rename or delete it, on
+// Linux a file deleted or renamed over is noticed and the path opened again. A write-protected
+// file is left alone, also one protected while held.
+class RecordAppender {
+ public:
+  RecordAppender(std::wstring path, std::size_t unit) : path_(std::move(path)), unit_(unit) {}
+  RecordAppender(const RecordAppender&) = delete;
+  RecordAppender& operator=(const RecordAppender&) = delete;
+  ~RecordAppender() { Close(); }
+
+  // Adds bytes, whole records, at the end. A part of a record that a killed append left at the
+  // end is cut first; an append that fails midway is cut back, so the file only ever grows by
+  // whole records. Not flushed to the disk: a killed process loses nothing the system took, and a
+  // flush would cost more than the cycle. After a failure the file is let go and opened again.
+  Appended Append(std::string_view bytes);
+  // Lets go of the file, so that it can be replaced.
+  void Close();
+
+ private:
+  // Opens the path and cuts a torn record off its end.
+  WriteOutcome Open();
+
+  std::wstring path_;
+  std::size_t unit_;
+  std::intptr_t handle_ = -1;  // the HANDLE or the descriptor; -1 is neither
+  std::uint64_t size_ = 0;     // the file's length, once whole records
+};
 
 // Gives the file a new name in the same folder, never replacing what is there already.
 bool RenameFile(const std::wstring& from, const std::wstring& to);

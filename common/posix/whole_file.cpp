@@ -134,31 +134,59 @@ WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) 
   return OutcomeOf(error);
 }
 
-Appended AppendRecords(const std::wstring& path, std::size_t unit, std::string_view bytes) {
-  // A cycle appends every time: the fewest calls, the write-protection asked only of what is open
-  // (root opens a protected file) or of a refused open.
-  const std::string target = NativePath(path);
-  const Descriptor file(
-      ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644));
-  if (file.get() < 0) {
+WriteOutcome RecordAppender::Open() {
+  const std::string target = NativePath(path_);
+  const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
     const int error = errno;
-    return {IsWriteProtected(target) ? WriteOutcome::kReadOnly : OutcomeOf(error), 0};
+    return IsWriteProtected(target) ? WriteOutcome::kReadOnly : OutcomeOf(error);
   }
+  handle_ = fd;
+  return WriteOutcome::kWritten;
+}
+
+Appended RecordAppender::Append(std::string_view bytes) {
+  // The write-protection and the length are asked of what is open (root opens a protected file);
+  // a file that lost its last name meanwhile was deleted or replaced, and the path is opened again.
   struct stat st {};
-  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {WriteOutcome::kFailed, 0};
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return {WriteOutcome::kReadOnly, 0};
-  const auto whole = static_cast<std::uint64_t>(st.st_size) / unit * unit;
-  if (whole != static_cast<std::uint64_t>(st.st_size) &&
-      ::ftruncate(file.get(), static_cast<off_t>(whole)) != 0) {
-    return {OutcomeOf(errno), static_cast<std::uint64_t>(st.st_size)};
+  const bool held = handle_ != -1 && ::fstat(static_cast<int>(handle_), &st) == 0 &&
+                    st.st_nlink > 0;
+  if (!held) {
+    Close();
+    const WriteOutcome outcome = Open();
+    if (outcome != WriteOutcome::kWritten) return {outcome, size_};
+    if (::fstat(static_cast<int>(handle_), &st) != 0 || !S_ISREG(st.st_mode)) {
+      Close();
+      return {WriteOutcome::kFailed, size_};
+    }
   }
-  if (!WriteAll(file.get(), bytes)) {  // O_APPEND: at the end, where the cut left it
-    const int error = errno;           // of the write, before the cut
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    Close();
+    return {WriteOutcome::kReadOnly, size_};
+  }
+  const int fd = static_cast<int>(handle_);
+  size_ = static_cast<std::uint64_t>(st.st_size) / unit_ * unit_;
+  if (size_ != static_cast<std::uint64_t>(st.st_size) &&
+      ::ftruncate(fd, static_cast<off_t>(size_)) != 0) {
+    const int error = errno;
+    Close();
+    return {OutcomeOf(error), size_};
+  }
+  if (!WriteAll(fd, bytes)) {  // O_APPEND: at the end, where the cut left it
+    const int error = errno;   // of the write, before the cut
     // A cut that fails too leaves a torn record, which the next append cuts first.
-    if (::ftruncate(file.get(), static_cast<off_t>(whole)) != 0) return {OutcomeOf(error), 0};
-    return {OutcomeOf(error), whole};
+    ::ftruncate(fd, static_cast<off_t>(size_));
+    Close();
+    return {OutcomeOf(error), size_};
   }
-  return {WriteOutcome::kWritten, whole + bytes.size()};
+  size_ += bytes.size();
+  return {WriteOutcome::kWritten, size_};
+}
+
+void RecordAppender::Close() {
+  if (handle_ == -1) return;
+  ::close(static_cast<int>(handle_));
+  handle_ = -1;
 }
 
 bool RenameFile(const std::wstring& from, const std::wstring& to) {

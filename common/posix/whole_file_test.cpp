@@ -169,5 +169,33 @@ TEST(WholeFileRename, NeverReplacesAnExistingName) {
   EXPECT_FALSE(RenameFile(folder.Directory() + L"a", folder.Directory() + L"d"));
 }
 
+// The appender holds the file between appends: a file deleted or renamed over meanwhile is the
+// path's new file from the next append on, and an append that fails midway is cut back.
+TEST(RecordAppender, FollowsThePathAndCutsBackAFailedAppend) {
+  test::TestFolder folder;
+  RecordAppender appender(folder.Directory() + L"j", 4);
+  ASSERT_EQ(appender.Append("aaaa").outcome, WriteOutcome::kWritten);
+  std::filesystem::remove(folder.Path() / "j");
+  EXPECT_EQ(appender.Append("bbbb").size, 4u);
+  EXPECT_EQ(folder.Read("j"), "bbbb");
+  folder.Write("other", "xxxxyy");  // with a torn record at its end
+  std::filesystem::rename(folder.Path() / "other", folder.Path() / "j");
+  EXPECT_EQ(appender.Append("cccc").size, 8u);
+  EXPECT_EQ(folder.Read("j"), "xxxxcccc");
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit small{10, saved.rlim_max};
+  const sighandler_t savedHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Appended failed = appender.Append("dddd");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedHandler);
+  EXPECT_EQ(failed.outcome, WriteOutcome::kFailed);
+  EXPECT_EQ(folder.Read("j"), "xxxxcccc");
+  EXPECT_EQ(appender.Append("eeee").size, 12u);
+  EXPECT_EQ(folder.Read("j"), "xxxxcccceeee");
+}
+
 }  // namespace
 }  // namespace fennow

@@ -149,31 +149,65 @@ WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) 
   return OutcomeOf(error);
 }
 
-Appended AppendRecords(const std::wstring& path, std::size_t unit, std::string_view bytes) {
-  if (IsReadOnly(path)) return {WriteOutcome::kReadOnly, 0};
-  // Readers may look while it grows; the next append waits for nobody.
-  const FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return {OutcomeOf(GetLastError()), 0};
+WriteOutcome RecordAppender::Open() {
+  if (IsReadOnly(path_)) return WriteOutcome::kReadOnly;
+  // Readers may look while it grows; nobody else writes, renames or deletes it while it is held.
+  const HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return OutcomeOf(GetLastError());
+  handle_ = reinterpret_cast<std::intptr_t>(file);
   LARGE_INTEGER size{};
-  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &size)) {
-    return {WriteOutcome::kFailed, 0};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) {
+    Close();
+    return WriteOutcome::kFailed;
   }
   const auto length = static_cast<std::uint64_t>(size.QuadPart);
-  LARGE_INTEGER whole{};
-  whole.QuadPart = static_cast<LONGLONG>(length / unit * unit);
-  const auto cutTo = [&] {
-    return SetFilePointerEx(file.get(), whole, nullptr, FILE_BEGIN) && SetEndOfFile(file.get());
-  };
-  if (static_cast<std::uint64_t>(whole.QuadPart) != length && !cutTo()) {
-    return {OutcomeOf(GetLastError()), length};
+  size_ = length / unit_ * unit_;
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size_);
+  if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || (size_ != length && !SetEndOfFile(file))) {
+    const DWORD error = GetLastError();
+    Close();
+    return OutcomeOf(error);
   }
-  if (!SetFilePointerEx(file.get(), whole, nullptr, FILE_BEGIN) || !WriteAll(file.get(), bytes)) {
+  return WriteOutcome::kWritten;
+}
+
+Appended RecordAppender::Append(std::string_view bytes) {
+  if (handle_ == -1) {
+    const WriteOutcome opened = Open();
+    if (opened != WriteOutcome::kWritten) return {opened, size_};
+  } else {
+    // Asked of the handle, which costs no trip to the path: only the attribute can have changed.
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(reinterpret_cast<HANDLE>(handle_), FileBasicInfo, &basic,
+                                      sizeof basic)) {
+      Close();
+      return {WriteOutcome::kFailed, size_};
+    }
+    if ((basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      Close();
+      return {WriteOutcome::kReadOnly, size_};
+    }
+  }
+  const auto file = reinterpret_cast<HANDLE>(handle_);
+  if (!WriteAll(file, bytes)) {
     const DWORD error = GetLastError();  // of the write, before the cut
-    cutTo();
-    return {OutcomeOf(error), static_cast<std::uint64_t>(whole.QuadPart)};
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size_);
+    SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    Close();
+    return {OutcomeOf(error), size_};
   }
-  return {WriteOutcome::kWritten, static_cast<std::uint64_t>(whole.QuadPart) + bytes.size()};
+  size_ += bytes.size();
+  return {WriteOutcome::kWritten, size_};
+}
+
+void RecordAppender::Close() {
+  if (handle_ == -1) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
 }
 
 bool RenameFile(const std::wstring& from, const std::wstring& to) {

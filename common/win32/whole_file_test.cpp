@@ -52,5 +52,27 @@ TEST(ReplaceWholeFile, AReaderThatKeepsTheFileOpenLeavesItAsItWas) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"fennow.prom"}) << "no temporary file stays";
 }
 
+// Held between appends, the file is open to readers only; it is given back by Close, and a
+// read-only attribute set while it is held stops the appends.
+TEST(RecordAppender, HoldsTheFileAgainstAllButReaders) {
+  test::TestFolder dir;
+  const std::wstring path = dir.Directory() + L"j";
+  RecordAppender appender(path, 4);
+  ASSERT_EQ(appender.Append("aaaa").outcome, WriteOutcome::kWritten);
+  EXPECT_EQ(ReadWholeFile(path).bytes, "aaaa");
+  EXPECT_FALSE(DeleteFileW(path.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(ReplaceWholeFile(path, "zzzz"), WriteOutcome::kAccessDenied);
+
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(appender.Append("bbbb").outcome, WriteOutcome::kReadOnly);
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(appender.Append("cccc").size, 8u);
+  appender.Close();
+  EXPECT_EQ(ReplaceWholeFile(path, "zzzzzz"), WriteOutcome::kWritten);
+  EXPECT_EQ(appender.Append("dddd").size, 8u);  // the torn end cut
+  EXPECT_EQ(dir.Read("j"), "zzzzdddd");
+}
+
 }  // namespace
 }  // namespace fennow
