@@ -79,7 +79,9 @@ void HistoryWindow::Open(const std::wstring& journalPath, std::int32_t currentMo
   texts_ = texts;
   {
     const JournalTime now = SystemJournalTime();
-    const std::vector<JournalRecord> records = ReadJournal(journalPath, HistorySince(now)).records;
+    const JournalContents journal = ReadJournal(journalPath, HistorySince(now));
+    unreadable_ = journal.outcome != ReadOutcome::kRead && journal.outcome != ReadOutcome::kMissing;
+    const std::vector<JournalRecord>& records = journal.records;
     const std::int32_t model = HistoryModel(records, currentModel);
     label_ = ModelLabel(model);
     days_ = MakeHistoryChart(records, model, Period::kDay, now);
@@ -122,7 +124,8 @@ bool HistoryWindow::PreTranslateMessage(MSG& msg) {
 
 void HistoryWindow::ShowPeriod(Period period) {
   shown_ = period == Period::kDay ? &days_ : &months_;
-  summary_.SetWindowText(HistorySummary(*shown_, texts_).c_str());
+  summary_.SetWindowText(
+      (unreadable_ ? texts_.unreadableHistoryNote : HistorySummary(*shown_, texts_)).c_str());
   InvalidateRect(nullptr, false);
 }
 

@@ -47,6 +47,7 @@ class HistoryWindow final : public win::CTopLevelWindow {
   HistoryChart days_;
   HistoryChart months_;
   const HistoryChart* shown_ = &days_;
+  bool unreadable_ = false;  // the journal is there, but could not be read
   int dpi_ = 96;
   HFONT textFont_ = nullptr;
   HFONT titleFont_ = nullptr;

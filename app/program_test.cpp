@@ -688,5 +688,33 @@ TEST_F(HistoryTest, WithoutAJournalSaysThereIsNoHistory) {
             L"Last 30 days: 46.50 Wh saved, 27.90 g CO2 avoided");
 }
 
+// A journal that another program holds is not an empty one: the window says it cannot be read,
+// and reads it once it is let go.
+TEST_F(HistoryTest, AJournalThatCannotBeReadIsToldApartFromNoHistory) {
+  SeedJournal();
+  const std::wstring path = install_.Directory() + L"Fennow.journal";
+  const HANDLE holder = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  ChildProcess fennow(product_);
+  const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
+  ASSERT_NE(panel, nullptr) << State(fennow);
+  ChooseHistory(panel);
+  ASSERT_EQ(HistoryWindows(fennow).size(), 1u);
+  const HWND history = HistoryWindows(fennow).front();
+  EXPECT_EQ(TextOf(::GetDlgItem(history, IDC_HISTORY_SUMMARY)),
+            L"Fennow.journal cannot be read; another program may hold it.");
+  ::SendMessageW(history, WM_COMMAND, MAKEWPARAM(IDC_HISTORY_MONTHS, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(history, IDC_HISTORY_MONTHS)));
+  EXPECT_EQ(TextOf(::GetDlgItem(history, IDC_HISTORY_SUMMARY)),
+            L"Fennow.journal cannot be read; another program may hold it.");
+  ::SendMessageW(history, WM_CLOSE, 0, 0);
+  ::CloseHandle(holder);
+  ChooseHistory(panel);
+  ASSERT_EQ(HistoryWindows(fennow).size(), 1u);
+  EXPECT_EQ(TextOf(::GetDlgItem(HistoryWindows(fennow).front(), IDC_HISTORY_SUMMARY)),
+            L"Last 30 days: 46.50 Wh saved, 27.90 g CO2 avoided");
+}
+
 }  // namespace
 }  // namespace fennow

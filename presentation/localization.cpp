@@ -20,6 +20,7 @@ constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] =
     {L"A018", &LanguageTexts::historyItem},      {L"A019", &LanguageTexts::daysSwitch},
     {L"A020", &LanguageTexts::monthsSwitch},     {L"A021", &LanguageTexts::daysSummary},
     {L"A022", &LanguageTexts::monthsSummary},    {L"A023", &LanguageTexts::noHistoryNote},
+    {L"A024", &LanguageTexts::unreadableHistoryNote},
 };
 
 // Every other outcome of a failed save has the general reason, writeFailedReason.

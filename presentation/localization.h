@@ -23,7 +23,7 @@ class ProfileStringReader {
                             const wchar_t* key) = 0;
 };
 
-// Every text the program itself puts on the screen, keys A000 to A023 of the language file.
+// Every text the program itself puts on the screen, keys A000 to A024 of the language file.
 struct LanguageTexts {
   std::wstring minimizeTip = L"Minimize";                          // A000
   std::wstring closeTip = L"Close";                                // A001
@@ -62,6 +62,9 @@ struct LanguageTexts {
   std::wstring monthsSummary = L"Last 12 months: <WH> Wh saved, <CO2> g CO2 avoided";  // A022
   // The journal holds nothing of the model in the period shown.
   std::wstring noHistoryNote = L"No savings recorded in this period.";  // A023
+  // The journal is there but cannot be read, so nothing can be told of the period.
+  std::wstring unreadableHistoryNote =
+      L"Fennow.journal cannot be read; another program may hold it.";  // A024
 };
 
 // The texts that the section of the language ("1033" when none is installed) sets in the language

@@ -30,7 +30,8 @@ std::vector<std::wstring> All(const LanguageTexts& t) {
           t.helpItem,       t.saveFailedTitle,   t.readOnlyReason,   t.accessDeniedReason,
           t.diskFullReason, t.writeFailedReason, t.keepCountingNote, t.unreadableReason,
           t.keptAsideNote,  t.exitQuestion,      t.historyItem,      t.daysSwitch,
-          t.monthsSwitch,   t.daysSummary,       t.monthsSummary,    t.noHistoryNote};
+          t.monthsSwitch,   t.daysSummary,       t.monthsSummary,    t.noHistoryNote,
+          t.unreadableHistoryNote};
 }
 
 const std::vector<std::wstring> kDefaults = {
@@ -59,6 +60,7 @@ const std::vector<std::wstring> kDefaults = {
     L"Last 30 days: <WH> Wh saved, <CO2> g CO2 avoided",
     L"Last 12 months: <WH> Wh saved, <CO2> g CO2 avoided",
     L"No savings recorded in this period.",
+    L"Fennow.journal cannot be read; another program may hold it.",
 };
 
 class LoadLanguageTextsTest : public testing::Test {
@@ -81,7 +83,8 @@ TEST_F(LoadLanguageTextsTest, ASectionReplacesOnlyTheTextsItSets) {
 TEST_F(LoadLanguageTextsTest, EveryKeyHasItsOwnText) {
   const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005", L"A006", L"A007",
                            L"A008", L"A009", L"A010", L"A011", L"A012", L"A013", L"A014", L"A015",
-                           L"A016", L"A017", L"A018", L"A019", L"A020", L"A021", L"A022", L"A023"};
+                           L"A016", L"A017", L"A018", L"A019", L"A020", L"A021", L"A022", L"A023",
+                           L"A024"};
   std::vector<std::wstring> expected;
   for (const wchar_t* key : keys) {
     file.texts[{L"1031", key}] = std::wstring(L"text of ") + key + L" 100% %s%n";
