@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "app/power_saving_app.h"
 #include "app/power_saving_dlg.h"
 #include "app/program.h"
+#include "common/utf8.h"
 #include "res/panel_layout.h"
 #include "res/resource.h"
 #include "testing/win32/desktop.h"
@@ -48,13 +51,23 @@ void Press(WORD key) {
   Key(key);
   Key(key, true);
 }
+// The point goes with the buttons, in the same input: a pointer only moved before them may not
+// have reached the server when they do, and they land where it was.
 void Click(POINT at, bool right = false) {
   ::SetCursorPos(at.x, at.y);
-  INPUT input[2]{};
-  input[0].type = input[1].type = INPUT_MOUSE;
-  input[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
-  input[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
-  ::SendInput(2, input, sizeof(INPUT));
+  // Absolute coordinates run from 0 to 65536 across the screen; each is rounded up into its pixel.
+  const auto absolute = [](LONG pixel, int metric) {
+    const LONG size = ::GetSystemMetrics(metric);
+    return (pixel * 65536 + size - 1) / size;
+  };
+  INPUT input[3]{};
+  input[0].type = input[1].type = input[2].type = INPUT_MOUSE;
+  input[0].mi.dx = absolute(at.x, SM_CXSCREEN);
+  input[0].mi.dy = absolute(at.y, SM_CYSCREEN);
+  input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  input[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+  input[2].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+  ::SendInput(3, input, sizeof(INPUT));
 }
 POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 POINT Centre(HWND window) {
@@ -162,6 +175,23 @@ BOOL CALLBACK CollectDialog(HWND window, LPARAM found) {
     reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
   }
   return TRUE;
+}
+
+// Sends the window nothing: its thread may not answer.
+BOOL CALLBACK DescribeWindow(HWND window, LPARAM into) {
+  wchar_t title[256] = L"";
+  ::InternalGetWindowText(window, title, 256);
+  const std::wstring text = test::ClassName(window) + L" \"" + title + L"\"" +
+                            (::IsWindowVisible(window) ? L" visible\n" : L" hidden\n");
+  *reinterpret_cast<std::string*>(into) += Utf8(text);
+  return TRUE;
+}
+
+// A line for each top-level window of the thread, to tell what holds it.
+std::string WindowsOf(DWORD thread) {
+  std::string lines;
+  ::EnumThreadWindows(thread, DescribeWindow, reinterpret_cast<LPARAM>(&lines));
+  return lines;
 }
 
 HWND DialogWith(DWORD thread, int controlId) {
@@ -287,22 +317,31 @@ class TrayProgramTest : public ::testing::Test {
 
   // Runs the panel on this thread as the application object does, while script drives it from a
   // second thread; returns when both have ended. Should the script leave the panel running, the
-  // run is ended by force and the test fails.
+  // run is ended by force and the test fails; should this thread not come back even then (a modal
+  // loop that a quit message does not end), the test program ends with the failure.
   void Run(void (*script)(TrayProgramTest&)) {
     uiThread_ = ::GetCurrentThreadId();
     g_watch = {};
     HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, WatchDestroy, nullptr, uiThread_);
-    std::thread driver([this, script] {
+    std::atomic<bool> ended = false;
+    std::thread driver([this, script, &ended] {
       script(*this);
       if (!Eventually([this] { return Panel() == nullptr; })) {
         ADD_FAILURE() << "the panel did not end";
         ::PostThreadMessageW(uiThread_, WM_QUIT, 0, 0);
+        if (!Eventually([&] { return ended.load(); })) {
+          std::fprintf(stderr, "the panel's thread did not come back; its windows:\n%s",
+                       WindowsOf(uiThread_).c_str());
+          std::fflush(stderr);
+          ::TerminateProcess(::GetCurrentProcess(), 3);
+        }
       }
     });
     {
       CPowerSavingDlg panel;
       panel.DoModal();
     }
+    ended = true;
     driver.join();
     ::UnhookWindowsHookEx(hook);
     MSG quit;

@@ -56,10 +56,11 @@ wine_env() {
 
 # Creates the build tree's Wine prefix once: headless, no Mono or Gecko prompts, no window manager
 # stalls, fonts that render Arial, the title bars' buttons, Hangul and the dialogs' CJK face as on
-# a user's machine, and two CD-ROM
-# letters (D: and E:) whose devices open, so that the Windows drive bus scans real handles. The
-# marker holds the set-up's version: a prefix made by an older one is set up again.
-FENNOW_PREFIX_VERSION=3
+# a user's machine, two CD-ROM letters (D: and E:) whose devices open, so that the Windows drive
+# bus scans real handles, and a crash that ends the program with its backtrace on the output
+# instead of a dialog box nobody closes. The marker holds the set-up's version: a prefix made by an
+# older one is set up again.
+FENNOW_PREFIX_VERSION=4
 ensure_wine_prefix() {
   wine_env
   if [ "$(cat "$WINEPREFIX/.fennow-ready" 2>/dev/null)" != "$FENNOW_PREFIX_VERSION" ]; then
@@ -77,6 +78,7 @@ ensure_wine_prefix() {
     local reg="$WINEPREFIX/fennow-setup.reg"
     printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
       '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Managed"="N"' '' \
+      '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' '"ShowCrashDialog"=dword:00000000' '' \
       '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
       '"新細明體"="AR PL UMing TW"' '"PMingLiU"="AR PL UMing TW"' \
       '"Arial"="Liberation Sans"' '"Gulim"="NanumGothic"' '' \
