@@ -52,35 +52,55 @@ std::string IsoDate(std::int32_t day) {
   return std::string(text, static_cast<std::size_t>(std::max(n, 0)));
 }
 
-std::vector<PeriodSum> SumsByPeriod(const std::vector<JournalRecord>& records, Period period,
-                                    std::int64_t nowUtcSeconds, std::int32_t first) {
-  // Keyed by period and model code (1 to 999), hashed: a journal holds hundreds of thousands of
-  // records but only a few thousand sums.
-  std::unordered_map<std::int64_t, PeriodSum> sums;
-  const std::int64_t earliest = first == std::numeric_limits<std::int32_t>::min()
-                                    ? std::numeric_limits<std::int64_t>::min()
-                                    : EarliestCounting(period, first);
-  std::int64_t latest = nowUtcSeconds;  // no record counts after the ones written after it
-  for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    latest = std::min(latest, it->time.utcSeconds);
-    if (latest < earliest) break;
-    const std::int32_t day = LocalDay({latest, it->time.offsetMinutes});
-    const std::int32_t key = period == Period::kDay ? day : MonthOfDay(day);
-    if (key < first) continue;
-    PeriodSum& sum = sums[std::int64_t{key} * 65536 + it->reading.modelCode];
-    sum.period = key;
-    sum.modelCode = it->reading.modelCode;
-    sum.minutes += it->reading.minutes;
-    sum.whHundredths += it->reading.whHundredths;
-    sum.co2Hundredths += it->reading.co2Hundredths;
-  }
+PeriodSummer::PeriodSummer(Period period, std::int64_t nowUtcSeconds, std::int32_t first)
+    : period_(period),
+      first_(first),
+      earliest_(first == std::numeric_limits<std::int32_t>::min()
+                    ? std::numeric_limits<std::int64_t>::min()
+                    : EarliestCounting(period, first)),
+      latest_(nowUtcSeconds) {}
+
+bool PeriodSummer::Add(const JournalRecord& record) {
+  latest_ = std::min(latest_, record.time.utcSeconds);
+  if (latest_ < earliest_) return false;
+  const std::int32_t day = LocalDay({latest_, record.time.offsetMinutes});
+  const std::int32_t key = period_ == Period::kDay ? day : MonthOfDay(day);
+  if (key < first_) return true;
+  const FiledReading& r = record.reading;
+  PeriodSum& sum = sums_[std::int64_t{key} * 65536 + r.modelCode];
+  sum.period = key;
+  sum.modelCode = r.modelCode;
+  sum.minutes += r.minutes;
+  sum.whHundredths += r.whHundredths;
+  sum.co2Hundredths += r.co2Hundredths;
+  return true;
+}
+
+std::vector<PeriodSum> PeriodSummer::Sums() const {
   std::vector<PeriodSum> list;
-  list.reserve(sums.size());
-  for (const auto& [key, sum] : sums) list.push_back(sum);
+  list.reserve(sums_.size());
+  for (const auto& [key, sum] : sums_) list.push_back(sum);
   std::sort(list.begin(), list.end(), [](const PeriodSum& a, const PeriodSum& b) {
     return std::pair(a.period, a.modelCode) < std::pair(b.period, b.modelCode);
   });
   return list;
+}
+
+std::vector<PeriodSum> SumsByPeriod(const std::vector<JournalRecord>& records, Period period,
+                                    std::int64_t nowUtcSeconds, std::int32_t first) {
+  PeriodSummer summer(period, nowUtcSeconds, first);
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    if (!summer.Add(*it)) break;
+  }
+  return summer.Sums();
+}
+
+JournalSums SumJournal(const std::wstring& path, Period period, std::int64_t nowUtcSeconds,
+                       std::int32_t first) {
+  PeriodSummer summer(period, nowUtcSeconds, first);
+  const ReadOutcome outcome = ReadJournalNewestFirst(
+      path, summer.Earliest(), [&](const JournalRecord& record) { summer.Add(record); });
+  return {outcome, summer.Sums()};
 }
 
 }  // namespace fennow

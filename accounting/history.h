@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "accounting/journal.h"
@@ -26,12 +28,43 @@ struct PeriodSum {
 
 enum class Period { kDay, kMonth };
 
-// One entry per period from first on and model with any record, by period, then model code. The
-// records are read newest first, and only as far back as one can still fall in first or later:
-// a view of the last days of a long journal reads just those days' records.
+// Sums of records given from the newest back: per period from first on and model.
+class PeriodSummer {
+ public:
+  PeriodSummer(Period period, std::int64_t nowUtcSeconds,
+               std::int32_t first = std::numeric_limits<std::int32_t>::min());
+  // False once the record is dated too early to count in first or later; so is every older one.
+  bool Add(const JournalRecord& record);
+  // One entry per period and model with any record, by period, then model code.
+  std::vector<PeriodSum> Sums() const;
+  // The moment before which no record counts: the records from the newest back to the first one
+  // dated before it are all that the sums need.
+  std::int64_t Earliest() const { return earliest_; }
+
+ private:
+  Period period_;
+  std::int32_t first_;
+  std::int64_t earliest_;
+  std::int64_t latest_;  // no record counts after the ones written after it
+  // Keyed by period and model code (1 to 999), hashed: a journal holds hundreds of thousands of
+  // records but only a few thousand sums.
+  std::unordered_map<std::int64_t, PeriodSum> sums_;
+};
+
+// The sums of the records, read newest first and only as far back as one can still fall in first
+// or later: a view of the last days of a long journal reads just those days' records.
 std::vector<PeriodSum> SumsByPeriod(const std::vector<JournalRecord>& records, Period period,
                                     std::int64_t nowUtcSeconds,
                                     std::int32_t first = std::numeric_limits<std::int32_t>::min());
+
+struct JournalSums {
+  ReadOutcome outcome = ReadOutcome::kMissing;
+  std::vector<PeriodSum> sums;
+};
+// The same of the journal at path, whose records are summed as they are read and never kept: ten
+// years of them would take more memory, and time, than the sums.
+JournalSums SumJournal(const std::wstring& path, Period period, std::int64_t nowUtcSeconds,
+                       std::int32_t first = std::numeric_limits<std::int32_t>::min());
 
 // The moment before which no record counts in period first or later, whatever its offset: the
 // journal's records from the newest back to the first one dated before it are all that the sums

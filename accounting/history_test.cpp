@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testing/history_days.h"
+#include "testing/test_folder.h"
 
 namespace fennow {
 namespace {
@@ -70,36 +71,56 @@ TEST(History, MonthsAndModelsAreSummedApart) {
   EXPECT_EQ(months[2].minutes, 60);
 }
 
+void ExpectSums(const std::vector<PeriodSum>& sums, const std::vector<PeriodSum>& expected,
+                std::int32_t back) {
+  ASSERT_EQ(sums.size(), expected.size()) << back;
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    EXPECT_EQ(sums[i].period, expected[i].period);
+    EXPECT_EQ(sums[i].modelCode, expected[i].modelCode);
+    EXPECT_EQ(sums[i].whHundredths, expected[i].whHundredths) << back << " " << i;
+    EXPECT_EQ(sums[i].minutes, expected[i].minutes);
+  }
+}
+
 // Reading stops where no older record can reach the first period asked for: the sums from there on
 // are those of the whole journal, also for a record far east of UTC and one dated after a later
-// one.
+// one; summed as the file is read, they are the same, whether the file's end holds what they need
+// or the whole file has to be read.
 TEST(History, SumsFromAFirstPeriodOnEqualThoseOfTheWholeJournal) {
   std::vector<JournalRecord> records;
+  const std::int64_t old = kMarch28 - 800 * 24 * kHour;
+  for (std::size_t i = 0; i <= kJournalTailRead / kJournalRecordSize; ++i) {
+    records.push_back(At({old + static_cast<std::int64_t>(i) * 60, 0}, 1));
+  }
   for (std::int64_t t = kMarch28 - 400 * 24 * kHour; t < kMarch28; t += 7 * kHour) {
     records.push_back(At({t, static_cast<std::int32_t>(t / kHour % 5 * 60)}, t / kHour % 13));
   }
   records.push_back(At({kMarch28 - 40 * 24 * kHour, 32767}, 100));  // 22 days east of UTC
   records.push_back(At({kMarch28 + 90 * 24 * kHour, 0}, 1000));     // far ahead: at the next one's
   records.push_back(At({kMarch28 - 20 * 24 * kHour, 0}, 10000));
+  const test::TestFolder folder;
+  std::string bytes;
+  for (const JournalRecord& record : records) bytes += EncodeJournalRecord(record);
+  folder.Write("Fennow.journal", bytes);
+  const std::wstring path = folder.Directory() + L"Fennow.journal";
   const std::int64_t now = kMarch28;
   const std::int32_t today = LocalDay({now, 0});
   for (const Period period : {Period::kDay, Period::kMonth}) {
     const std::int32_t current = period == Period::kDay ? today : MonthOfDay(today);
-    for (const std::int32_t back : {0, 1, 11, 29, 400}) {
+    for (const std::int32_t back : {0, 1, 11, 29, 400, 1000}) {
+      SCOPED_TRACE(period == Period::kDay ? "days" : "months");
       std::vector<PeriodSum> expected;
       for (const PeriodSum& sum : SumsByPeriod(records, period, now)) {
         if (sum.period >= current - back) expected.push_back(sum);
       }
-      const std::vector<PeriodSum> sums = SumsByPeriod(records, period, now, current - back);
-      ASSERT_EQ(sums.size(), expected.size()) << back;
-      for (std::size_t i = 0; i < sums.size(); ++i) {
-        EXPECT_EQ(sums[i].period, expected[i].period);
-        EXPECT_EQ(sums[i].modelCode, expected[i].modelCode);
-        EXPECT_EQ(sums[i].whHundredths, expected[i].whHundredths) << back << " " << i;
-        EXPECT_EQ(sums[i].minutes, expected[i].minutes);
-      }
+      ExpectSums(SumsByPeriod(records, period, now, current - back), expected, back);
+      const JournalSums read = SumJournal(path, period, now, current - back);
+      EXPECT_EQ(read.outcome, ReadOutcome::kRead);
+      ExpectSums(read.sums, expected, back);
     }
   }
+  EXPECT_EQ(SumJournal(folder.Directory() + L"none", Period::kDay, now).outcome,
+            ReadOutcome::kMissing);
   EXPECT_EQ(FirstDayOfMonth(MonthOfDay(today)), today - 27);  // 2026-03-01
   EXPECT_EQ(FirstDayOfMonth(-1), -31);                        // 1969-12-01
 }

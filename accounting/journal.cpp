@@ -14,8 +14,8 @@ constexpr std::size_t kDeviceOffset = 16;
 constexpr std::size_t kDeviceSize = 14;
 constexpr std::size_t kChecked = 44;
 
-// CRC-32 four bytes at a step ("slicing by four"): a read of a long journal is mostly this.
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 4>;
+// CRC-32 eight bytes at a step ("slicing by eight"): a read of a long journal is mostly this.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
 
 const CrcTables& CrcTable() {
   static const CrcTables tables = [] {
@@ -36,16 +36,17 @@ const CrcTables& CrcTable() {
 
 std::uint32_t Crc32(std::string_view bytes) {
   const CrcTables& t = CrcTable();
+  const auto byte = [&](std::size_t i) -> std::uint32_t {
+    return static_cast<unsigned char>(bytes[i]);
+  };
   std::uint32_t c = 0xFFFFFFFFu;
   std::size_t i = 0;
-  for (; i + 4 <= bytes.size(); i += 4) {
-    for (std::size_t k = 0; k < 4; ++k) {
-      c ^= std::uint32_t{static_cast<unsigned char>(bytes[i + k])} << (8 * k);
-    }
-    c = t[3][c & 0xFF] ^ t[2][(c >> 8) & 0xFF] ^ t[1][(c >> 16) & 0xFF] ^ t[0][c >> 24];
+  for (; i + 8 <= bytes.size(); i += 8) {
+    const std::uint32_t low = c ^ (byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24);
+    c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+        t[3][byte(i + 4)] ^ t[2][byte(i + 5)] ^ t[1][byte(i + 6)] ^ t[0][byte(i + 7)];
   }
-  for (; i < bytes.size(); ++i)
-    c = t[0][(c ^ static_cast<unsigned char>(bytes[i])) & 0xFF] ^ (c >> 8);
+  for (; i < bytes.size(); ++i) c = t[0][(c ^ byte(i)) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
@@ -109,12 +110,16 @@ std::string EncodeJournalRecord(const JournalRecord& record) {
 
 namespace {
 
-// The record of 48 bytes, unless its tag or checksum is wrong.
-bool DecodeRecord(std::string_view in, JournalRecord& record) {
-  if (in.substr(0, kTag.size()) != kTag || Get(in, kChecked, 4) != Crc32(in.substr(0, kChecked))) {
-    return false;
-  }
-  record.time.utcSeconds = static_cast<std::int64_t>(Get(in, 4, 8));
+bool IsSound(std::string_view in) {
+  return in.substr(0, kTag.size()) == kTag && Get(in, kChecked, 4) == Crc32(in.substr(0, kChecked));
+}
+
+std::int64_t TimeOf(std::string_view in) { return static_cast<std::int64_t>(Get(in, 4, 8)); }
+
+// The fields of a sound record.
+JournalRecord DecodeSound(std::string_view in) {
+  JournalRecord record;
+  record.time.utcSeconds = TimeOf(in);
   record.time.offsetMinutes = static_cast<std::int16_t>(Get(in, 12, 2));
   FiledReading& r = record.reading;
   r.modelCode = static_cast<std::int32_t>(Get(in, 14, 2));
@@ -124,65 +129,85 @@ bool DecodeRecord(std::string_view in, JournalRecord& record) {
   r.minutes = Signed32(Get(in, 32, 4));
   r.whHundredths = Signed32(Get(in, 36, 4));
   r.co2Hundredths = Signed32(Get(in, 40, 4));
-  return true;
+  return record;
 }
 
-// From the newest record back, the sound ones dated since or later, in the file's order, into
-// records; true when a sound record dated before since ended them.
-bool DecodeSince(std::string_view bytes, std::int64_t since, std::vector<JournalRecord>& records) {
+// Whole records, newest first as a view wants them: the places of the sound ones from the newest
+// back, dated since or later, and whether a sound record dated before since ended them. Checked
+// once here, they are decoded only once taken.
+struct SoundRecords {
+  std::string_view bytes;
+  std::vector<std::size_t> places;
   bool ended = false;
-  records.reserve(bytes.size() / kJournalRecordSize);
-  for (std::size_t i = bytes.size() / kJournalRecordSize; i-- > 0 && !ended;) {
-    JournalRecord record;
-    if (!DecodeRecord(bytes.substr(i * kJournalRecordSize, kJournalRecordSize), record)) continue;
-    ended = record.time.utcSeconds < since;
-    if (!ended) records.push_back(std::move(record));
+
+  std::string_view At(std::size_t place) const {
+    return bytes.substr(place * kJournalRecordSize, kJournalRecordSize);
   }
-  std::reverse(records.begin(), records.end());
-  return ended;
+};
+
+SoundRecords FindSound(std::string_view bytes, std::int64_t since) {
+  SoundRecords found{bytes, {}, false};
+  for (std::size_t i = bytes.size() / kJournalRecordSize; i-- > 0;) {
+    const std::string_view record = found.At(i);
+    if (!IsSound(record)) continue;
+    if (TimeOf(record) < since) {
+      found.ended = true;
+      break;
+    }
+    found.places.push_back(i);
+  }
+  return found;
+}
+
+// In the file's order.
+std::vector<JournalRecord> DecodeAll(const SoundRecords& found) {
+  std::vector<JournalRecord> records;
+  records.reserve(found.places.size());
+  for (auto it = found.places.rbegin(); it != found.places.rend(); ++it) {
+    records.push_back(DecodeSound(found.At(*it)));
+  }
+  return records;
+}
+
+// The end of the file first, and the whole file when that does not reach back before since:
+// the records wanted are the newest, and a long journal is mostly older ones. A view that needs
+// more than the end takes two reads, never a row of growing ones.
+template <typename Use>
+ReadOutcome ReadSound(const std::wstring& path, std::int64_t since, Use use) {
+  const bool all = since == std::numeric_limits<std::int64_t>::min();
+  for (std::uint64_t most = all ? UINT64_MAX : kJournalTailRead;; most = UINT64_MAX) {
+    const FileContents file = ReadFileEnd(path, most);
+    if (!file.read()) return file.outcome;
+    // Records stand at multiples of their size from the file's start.
+    const std::size_t skip = static_cast<std::size_t>(
+        (kJournalRecordSize - file.from % kJournalRecordSize) % kJournalRecordSize);
+    const SoundRecords found =
+        FindSound(std::string_view(file.bytes).substr(std::min(skip, file.bytes.size())), since);
+    if (found.ended || file.from == 0) {
+      use(found);
+      return ReadOutcome::kRead;
+    }
+  }
 }
 
 }  // namespace
 
 std::vector<JournalRecord> DecodeJournal(std::string_view bytes, std::int64_t since) {
-  std::vector<JournalRecord> records;
-  if (since != std::numeric_limits<std::int64_t>::min()) {
-    DecodeSince(bytes, since, records);
-    return records;
-  }
-  const std::size_t count = bytes.size() / kJournalRecordSize;
-  records.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    JournalRecord record;
-    if (DecodeRecord(bytes.substr(i * kJournalRecordSize, kJournalRecordSize), record)) {
-      records.push_back(std::move(record));
-    }
-  }
-  return records;
+  return DecodeAll(FindSound(bytes, since));
 }
 
 JournalContents ReadJournal(const std::wstring& path, std::int64_t since) {
-  if (since == std::numeric_limits<std::int64_t>::min()) {
-    FileContents file = ReadWholeFile(path);
-    if (!file.read()) return {file.outcome, {}};
-    return {ReadOutcome::kRead, DecodeJournal(file.bytes, since)};
-  }
-  // The end of the file first, and the whole file when that does not reach back before since:
-  // the records wanted are the newest, and a long journal is mostly older ones. A view that needs
-  // more than the end takes two reads, never a row of growing ones.
-  for (std::uint64_t most = kJournalTailRead;; most = UINT64_MAX) {
-    const FileContents file = ReadFileEnd(path, most);
-    if (!file.read()) return {file.outcome, {}};
-    // Records stand at multiples of their size from the file's start.
-    const std::size_t skip = static_cast<std::size_t>(
-        (kJournalRecordSize - file.from % kJournalRecordSize) % kJournalRecordSize);
-    JournalContents contents{ReadOutcome::kRead, {}};
-    if (DecodeSince(std::string_view(file.bytes).substr(std::min(skip, file.bytes.size())), since,
-                    contents.records) ||
-        file.from == 0) {
-      return contents;
-    }
-  }
+  JournalContents contents;
+  contents.outcome =
+      ReadSound(path, since, [&](const SoundRecords& found) { contents.records = DecodeAll(found); });
+  return contents;
+}
+
+ReadOutcome ReadJournalNewestFirst(const std::wstring& path, std::int64_t since,
+                                   const std::function<void(const JournalRecord&)>& take) {
+  return ReadSound(path, since, [&](const SoundRecords& found) {
+    for (const std::size_t place : found.places) take(DecodeSound(found.At(place)));
+  });
 }
 
 std::wstring JournalPathBeside(const std::wstring& storePath) {

@@ -73,6 +73,10 @@ struct JournalContents {
 // of its end as holds the records wanted.
 JournalContents ReadJournal(const std::wstring& path,
                             std::int64_t since = std::numeric_limits<std::int64_t>::min());
+// The same records, each given to take from the newest back, none of them kept: what a view of a
+// whole long journal reads.
+ReadOutcome ReadJournalNewestFirst(const std::wstring& path, std::int64_t since,
+                                   const std::function<void(const JournalRecord&)>& take);
 
 // The journal's path beside the accumulation file at storePath.
 std::wstring JournalPathBeside(const std::wstring& storePath);

@@ -555,7 +555,7 @@ int History(const Options& options, CtlSystem& system, std::string& out, std::st
   const std::wstring path = JournalPathBeside(store);
   const JournalTime now = system.Now();
   const std::int32_t first = LocalDay(now) - options.days + 1;
-  const JournalContents journal = ReadJournal(path, EarliestCounting(Period::kDay, first));
+  const JournalSums journal = SumJournal(path, Period::kDay, now.utcSeconds, first);
   if (journal.outcome == ReadOutcome::kNotAFile) {
     return Fail(err, kCtlCannotRun, "the journal " + Utf8(path) + " is not a regular file");
   }
@@ -563,7 +563,7 @@ int History(const Options& options, CtlSystem& system, std::string& out, std::st
     return Fail(err, kCtlCannotRun, "cannot read the journal " + Utf8(path));
   }
   std::vector<std::string> rows;
-  for (const PeriodSum& day : SumsByPeriod(journal.records, Period::kDay, now.utcSeconds, first)) {
+  for (const PeriodSum& day : journal.sums) {
     rows.push_back(HistoryRow(day, options));
   }
   if (options.json) {

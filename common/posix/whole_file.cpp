@@ -13,6 +13,8 @@
 namespace fennow {
 namespace {
 
+constexpr std::size_t kReadAfter = 65536;
+
 // The UTF-8 the file system takes, whatever the locale (a wchar_t path would go through the
 // locale and fail on its first non-ASCII character in the "C" locale).
 std::string NativePath(const std::wstring& path) { return Utf8(path); }
@@ -101,9 +103,12 @@ FileContents ReadFileEnd(const std::wstring& path, std::uint64_t most) {
       return {ReadOutcome::kUnreadable, {}, 0};
     }
   }
+  // Room for the size it has now and for the read after, which tells the end or takes what was
+  // appended meanwhile: growing the string for that one would copy all it holds.
   std::size_t want = static_cast<std::size_t>(whole - contents.from);
+  contents.bytes.reserve(want + kReadAfter);
   for (;;) {
-    want = std::max<std::size_t>(want, 65536);
+    want = std::max<std::size_t>(want, kReadAfter);
     const std::size_t at = contents.bytes.size();
     contents.bytes.resize(at + want);
     const ssize_t n = ::read(file.get(), contents.bytes.data() + at, want);

@@ -7,6 +7,8 @@
 namespace fennow {
 namespace {
 
+constexpr std::size_t kReadAfter = 65536;
+
 class FileHandle {
  public:
   explicit FileHandle(HANDLE h) : h_(h) {}
@@ -119,9 +121,12 @@ FileContents ReadFileEnd(const std::wstring& path, std::uint64_t most) {
       return {ReadOutcome::kUnreadable, {}, 0};
     }
   }
+  // Room for the size it has now and for the read after, which tells the end or takes what was
+  // appended meanwhile: growing the string for that one would copy all it holds.
   std::size_t want = static_cast<std::size_t>(whole - contents.from);
+  contents.bytes.reserve(want + kReadAfter);
   for (;;) {
-    want = std::clamp<std::size_t>(want, 65536, MAXDWORD);
+    want = std::clamp<std::size_t>(want, kReadAfter, MAXDWORD);
     const std::size_t at = contents.bytes.size();
     contents.bytes.resize(at + want);
     DWORD n = 0;
