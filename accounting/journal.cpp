@@ -42,7 +42,8 @@ std::uint32_t Crc32(std::string_view bytes) {
   std::uint32_t c = 0xFFFFFFFFu;
   std::size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8) {
-    const std::uint32_t low = c ^ (byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24);
+    const std::uint32_t low =
+        c ^ (byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24);
     c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
         t[3][byte(i + 4)] ^ t[2][byte(i + 5)] ^ t[1][byte(i + 6)] ^ t[0][byte(i + 7)];
   }
@@ -198,8 +199,8 @@ std::vector<JournalRecord> DecodeJournal(std::string_view bytes, std::int64_t si
 
 JournalContents ReadJournal(const std::wstring& path, std::int64_t since) {
   JournalContents contents;
-  contents.outcome =
-      ReadSound(path, since, [&](const SoundRecords& found) { contents.records = DecodeAll(found); });
+  contents.outcome = ReadSound(
+      path, since, [&](const SoundRecords& found) { contents.records = DecodeAll(found); });
   return contents;
 }
 

@@ -25,12 +25,30 @@ struct FakeLanguageFile final : ProfileStringReader {
 };
 
 std::vector<std::wstring> All(const LanguageTexts& t) {
-  return {t.minimizeTip,    t.closeTip,          t.exitItem,         t.aboutItem,
-          t.noDriveMessage, t.aboutMaker,        t.aboutProduct,     t.aboutCopyright,
-          t.helpItem,       t.saveFailedTitle,   t.readOnlyReason,   t.accessDeniedReason,
-          t.diskFullReason, t.writeFailedReason, t.keepCountingNote, t.unreadableReason,
-          t.keptAsideNote,  t.exitQuestion,      t.historyItem,      t.daysSwitch,
-          t.monthsSwitch,   t.daysSummary,       t.monthsSummary,    t.noHistoryNote,
+  return {t.minimizeTip,
+          t.closeTip,
+          t.exitItem,
+          t.aboutItem,
+          t.noDriveMessage,
+          t.aboutMaker,
+          t.aboutProduct,
+          t.aboutCopyright,
+          t.helpItem,
+          t.saveFailedTitle,
+          t.readOnlyReason,
+          t.accessDeniedReason,
+          t.diskFullReason,
+          t.writeFailedReason,
+          t.keepCountingNote,
+          t.unreadableReason,
+          t.keptAsideNote,
+          t.exitQuestion,
+          t.historyItem,
+          t.daysSwitch,
+          t.monthsSwitch,
+          t.daysSummary,
+          t.monthsSummary,
+          t.noHistoryNote,
           t.unreadableHistoryNote};
 }
 
@@ -81,10 +99,10 @@ TEST_F(LoadLanguageTextsTest, ASectionReplacesOnlyTheTextsItSets) {
 }
 
 TEST_F(LoadLanguageTextsTest, EveryKeyHasItsOwnText) {
-  const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005", L"A006", L"A007",
-                           L"A008", L"A009", L"A010", L"A011", L"A012", L"A013", L"A014", L"A015",
-                           L"A016", L"A017", L"A018", L"A019", L"A020", L"A021", L"A022", L"A023",
-                           L"A024"};
+  const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005", L"A006",
+                           L"A007", L"A008", L"A009", L"A010", L"A011", L"A012", L"A013",
+                           L"A014", L"A015", L"A016", L"A017", L"A018", L"A019", L"A020",
+                           L"A021", L"A022", L"A023", L"A024"};
   std::vector<std::wstring> expected;
   for (const wchar_t* key : keys) {
     file.texts[{L"1031", key}] = std::wstring(L"text of ") + key + L" 100% %s%n";

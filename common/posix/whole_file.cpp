@@ -141,7 +141,8 @@ WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) 
 
 WriteOutcome RecordAppender::Open() {
   const std::string target = NativePath(path_);
-  const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  const int fd =
+      ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) {
     const int error = errno;
     return IsWriteProtected(target) ? WriteOutcome::kReadOnly : OutcomeOf(error);
@@ -154,8 +155,8 @@ Appended RecordAppender::Append(std::string_view bytes) {
   // The write-protection and the length are asked of what is open (root opens a protected file);
   // a file that lost its last name meanwhile was deleted or replaced, and the path is opened again.
   struct stat st {};
-  const bool held = handle_ != -1 && ::fstat(static_cast<int>(handle_), &st) == 0 &&
-                    st.st_nlink > 0;
+  const bool held =
+      handle_ != -1 && ::fstat(static_cast<int>(handle_), &st) == 0 && st.st_nlink > 0;
   if (!held) {
     Close();
     const WriteOutcome outcome = Open();

@@ -170,7 +170,8 @@ WriteOutcome RecordAppender::Open() {
   size_ = length / unit_ * unit_;
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(size_);
-  if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || (size_ != length && !SetEndOfFile(file))) {
+  if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) ||
+      (size_ != length && !SetEndOfFile(file))) {
     const DWORD error = GetLastError();
     Close();
     return OutcomeOf(error);
