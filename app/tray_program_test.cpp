@@ -69,6 +69,30 @@ void Click(POINT at, bool right = false) {
   input[2].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
   ::SendInput(3, input, sizeof(INPUT));
 }
+
+// Wine hands the focus on by X events that come a moment after a window closes or shows, or
+// after a click in the tray: a menu opened then is closed by them, and keys sent then go to the
+// window that had the focus before. This waits until the foreground window has stayed the same for
+// a fifth of a second.
+bool SteadyFocus() {
+  HWND last = nullptr;
+  int steady = 0;
+  return Eventually([&] {
+    const HWND now = ::GetForegroundWindow();
+    steady = now == last ? steady + 1 : 0;
+    last = now;
+    return steady >= 10;  // polls 20 ms apart
+  });
+}
+
+// Brings the window to the front for the keys that follow, and waits until it stays there.
+void InFront(HWND window) {
+  ::SetForegroundWindow(window);
+  EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == window; }))
+      << "it did not come to the front";
+  EXPECT_TRUE(SteadyFocus() && ::GetForegroundWindow() == window) << "it lost the focus again";
+}
+
 POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 POINT Centre(HWND window) {
   RECT r;
@@ -164,6 +188,7 @@ void ChooseFromMenu(HMENU menu, UINT command) {
 
 // Opens the tray menu with a right click on the icon; nullptr when no menu shows.
 HMENU OpenTrayMenu(HWND icon) {
+  SteadyFocus();
   Click(Centre(icon), true);
   HMENU menu = nullptr;
   Eventually([&] { return (menu = TrackedMenu()) != nullptr; });
@@ -222,9 +247,10 @@ AboutBoxTexts ReadAndCloseAboutBox(DWORD thread) {
                       TextOf(::GetDlgItem(about, IDC_ABOUT_PRODUCT)),
                       TextOf(::GetDlgItem(about, IDC_ABOUT_COPYRIGHT)),
                       TextOf(::GetDlgItem(about, IDC_ABOUT_VERSION))};
-  ::SetForegroundWindow(about);
+  InFront(about);
   Press(VK_ESCAPE);
   EXPECT_TRUE(Eventually([&] { return !::IsWindow(about); })) << "Escape left the about box open";
+  SteadyFocus();
   return texts;
 }
 
@@ -421,9 +447,9 @@ TEST_F(TrayProgramTest, LivesInTheTrayInTheLanguageOfTheFileAndEndsWithExitWhile
 
     // About from the system menu of the shown panel.
     Click(Centre(icon));
-    Eventually([&] { return ::IsWindowVisible(panel); });
+    EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) && !::IsIconic(panel); }));
     ::SetCursorPos(kAway.x, kAway.y);
-    ::SetForegroundWindow(panel);
+    InFront(panel);
     Key(VK_MENU);
     Press(VK_SPACE);
     Key(VK_MENU, true);
@@ -481,14 +507,14 @@ TEST_F(TrayProgramTest, TheSystemCloseCommandRemovesTheIcon) {
   static const Ending endings[] = {
       {"Alt+F4",
        [](HWND panel) {
-         ::SetForegroundWindow(panel);
+         InFront(panel);
          Key(VK_MENU);
          Press(VK_F4);
          Key(VK_MENU, true);
        }},
       {"Close in the system menu",
        [](HWND panel) {
-         ::SetForegroundWindow(panel);
+         InFront(panel);
          Key(VK_MENU);
          Press(VK_SPACE);
          Key(VK_MENU, true);
