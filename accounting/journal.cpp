@@ -6,6 +6,8 @@
 #include <ctime>
 #include <utility>
 
+#include "common/install.h"
+
 namespace fennow {
 namespace {
 
@@ -213,7 +215,7 @@ ReadOutcome ReadJournalNewestFirst(const std::wstring& path, std::int64_t since,
 
 std::wstring JournalPathBeside(const std::wstring& storePath) {
   const std::size_t slash = storePath.find_last_of(L"/\\");
-  return storePath.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + L"Fennow.journal";
+  return storePath.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + kJournalFileName;
 }
 
 JournalFile::JournalFile(std::wstring path, std::function<JournalTime()> clock)

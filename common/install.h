@@ -11,6 +11,8 @@ namespace fennow {
 
 // The files in the install directory.
 inline constexpr wchar_t kAccumulationFileName[] = L"Fennow.ini";
+// The savings over time, beside the totals.
+inline constexpr wchar_t kJournalFileName[] = L"Fennow.journal";
 inline constexpr wchar_t kLanguageFileName[] = L"language.ini";
 inline constexpr wchar_t kHelpPageName[] = L"Help\\help.mht";
 // Pictures that, when there, stand in for the built-in background and logo.

@@ -4,7 +4,7 @@
 ; (1.01.55) and its VERSION_NUMBERS (1.1.55.0), the program's INSTANCE name (its semaphore, its
 ; panel's window property and its exe's base name), the tray menu's IDM_EXIT command, the
 ; SETTINGS_KEY the program reads both values of from the 64-bit view, and the names of its
-; ACCUMULATION_FILE (the user's totals) and LANGUAGE_FILE.
+; ACCUMULATION_FILE (the user's totals), JOURNAL_FILE (their history) and LANGUAGE_FILE.
 ;
 ; Command line: /S silent, /D=folder (last), /LANG=<language id> (silent only; one of the
 ; languages below), /NOAUTOSTART (no start at logon, and a silent update does not start the copy
@@ -261,8 +261,10 @@ Section "un.${PRODUCT}" SecUnProgram
 SectionEnd
 
 ; Off by default, and so in a silent uninstall: a later install carries on with the same totals.
+; Their history goes with them: kept, it would no longer add up to the totals a reinstall starts.
 Section /o "un.$(RemoveTotals)" SecUnTotals
   Delete "$INSTDIR\${ACCUMULATION_FILE}"
   Delete "$INSTDIR\${ACCUMULATION_FILE}.tmp"
+  Delete "$INSTDIR\${JOURNAL_FILE}"
   RMDir "$INSTDIR"
 SectionEnd

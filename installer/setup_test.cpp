@@ -677,6 +677,7 @@ TEST(Setup, TheUninstallerRemovesTheTotalsTooWhenTheUserTicksThat) {
   const std::optional<std::wstring> folder = RegistryString(kSettingsKey, L"install");
   ASSERT_TRUE(folder.has_value());
   WriteFile(fs::path(*folder) / L"Fennow.ini", kTotals);
+  WriteFile(fs::path(*folder) / L"Fennow.journal", "FNJ1");
   ChildProcess uninstall(*folder + L"\\uninstall.exe");
   ASSERT_TRUE(uninstall.started());
   // It goes on as a copy of itself in the temporary folder.
