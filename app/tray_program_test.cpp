@@ -419,13 +419,18 @@ TEST_F(TrayProgramTest, LivesInTheTrayInTheLanguageOfTheFileAndEndsWithExitWhile
     EXPECT_FALSE(::IsWindowVisible(panel));
     EXPECT_EQ(TrackedMenu(), nullptr);
 
-    // A left click on the icon shows the panel at its place, restored.
+    // A left click on the icon shows the panel at its place, restored. The restore clears the
+    // minimized state before it moves the window, so the place is awaited with the state.
     Click(Centre(icon));
-    EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) && !::IsIconic(panel); }));
-    RECT r;
-    ::GetWindowRect(panel, &r);
-    EXPECT_EQ(r.left, ::GetSystemMetrics(SM_CXSCREEN) - panel::kFromScreenRight);
-    EXPECT_EQ(r.top, ::GetSystemMetrics(SM_CYSCREEN) / 2 - panel::kAboveScreenMiddle);
+    const POINT place{::GetSystemMetrics(SM_CXSCREEN) - panel::kFromScreenRight,
+                      ::GetSystemMetrics(SM_CYSCREEN) / 2 - panel::kAboveScreenMiddle};
+    RECT r{};
+    const auto restored = [&] {
+      ::GetWindowRect(panel, &r);
+      return ::IsWindowVisible(panel) && !::IsIconic(panel) && r.left == place.x &&
+             r.top == place.y;
+    };
+    EXPECT_TRUE(Eventually(restored)) << "shown at " << r.left << "," << r.top;
     ::SetCursorPos(kAway.x, kAway.y);
 
     // The menu, opened while the panel is hidden, in the file's language; the panel stays hidden.
@@ -447,7 +452,7 @@ TEST_F(TrayProgramTest, LivesInTheTrayInTheLanguageOfTheFileAndEndsWithExitWhile
 
     // About from the system menu of the shown panel.
     Click(Centre(icon));
-    EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(panel) && !::IsIconic(panel); }));
+    EXPECT_TRUE(Eventually(restored)) << "shown at " << r.left << "," << r.top;
     ::SetCursorPos(kAway.x, kAway.y);
     InFront(panel);
     Key(VK_MENU);
