@@ -84,12 +84,12 @@ void ExpectSums(const std::vector<PeriodSum>& sums, const std::vector<PeriodSum>
 
 // Reading stops where no older record can reach the first period asked for: the sums from there on
 // are those of the whole journal, also for a record far east of UTC and one dated after a later
-// one; summed as the file is read, they are the same, whether the file's end holds what they need
-// or the whole file has to be read.
+// one; summed as the file is read, they are the same, whether the file's last piece holds what
+// they need or more pieces have to be read.
 TEST(History, SumsFromAFirstPeriodOnEqualThoseOfTheWholeJournal) {
   std::vector<JournalRecord> records;
   const std::int64_t old = kMarch28 - 800 * 24 * kHour;
-  for (std::size_t i = 0; i <= kJournalTailRead / kJournalRecordSize; ++i) {
+  for (std::size_t i = 0; i <= kJournalPiece / kJournalRecordSize; ++i) {
     records.push_back(At({old + static_cast<std::int64_t>(i) * 60, 0}, 1));
   }
   for (std::int64_t t = kMarch28 - 400 * 24 * kHour; t < kMarch28; t += 7 * kHour) {

@@ -135,82 +135,63 @@ JournalRecord DecodeSound(std::string_view in) {
   return record;
 }
 
-// Whole records, newest first as a view wants them: the places of the sound ones from the newest
-// back, dated since or later, and whether a sound record dated before since ended them. Checked
-// once here, they are decoded only once taken.
-struct SoundRecords {
-  std::string_view bytes;
-  std::vector<std::size_t> places;
-  bool ended = false;
-
-  std::string_view At(std::size_t place) const {
-    return bytes.substr(place * kJournalRecordSize, kJournalRecordSize);
-  }
-};
-
-SoundRecords FindSound(std::string_view bytes, std::int64_t since) {
-  SoundRecords found{bytes, {}, false};
+// Gives take each sound record of bytes from the newest back, until one dated before since: true
+// when one did.
+template <typename Take>
+bool TakeNewestFirst(std::string_view bytes, std::int64_t since, Take& take) {
   for (std::size_t i = bytes.size() / kJournalRecordSize; i-- > 0;) {
-    const std::string_view record = found.At(i);
+    const std::string_view record = bytes.substr(i * kJournalRecordSize, kJournalRecordSize);
     if (!IsSound(record)) continue;
-    if (TimeOf(record) < since) {
-      found.ended = true;
-      break;
-    }
-    found.places.push_back(i);
+    if (TimeOf(record) < since) return true;
+    take(record);
   }
-  return found;
+  return false;
 }
 
-// In the file's order.
-std::vector<JournalRecord> DecodeAll(const SoundRecords& found) {
-  std::vector<JournalRecord> records;
-  records.reserve(found.places.size());
-  for (auto it = found.places.rbegin(); it != found.places.rend(); ++it) {
-    records.push_back(DecodeSound(found.At(*it)));
-  }
-  return records;
-}
-
-// The end of the file first, and the whole file when that does not reach back before since:
-// the records wanted are the newest, and a long journal is mostly older ones. A view that needs
-// more than the end takes two reads, never a row of growing ones.
-template <typename Use>
-ReadOutcome ReadSound(const std::wstring& path, std::int64_t since, Use use) {
-  const bool all = since == std::numeric_limits<std::int64_t>::min();
-  for (std::uint64_t most = all ? UINT64_MAX : kJournalTailRead;; most = UINT64_MAX) {
-    const FileContents file = ReadFileEnd(path, most);
-    if (!file.read()) return file.outcome;
-    // Records stand at multiples of their size from the file's start.
-    const std::size_t skip = static_cast<std::size_t>(
-        (kJournalRecordSize - file.from % kJournalRecordSize) % kJournalRecordSize);
-    const SoundRecords found =
-        FindSound(std::string_view(file.bytes).substr(std::min(skip, file.bytes.size())), since);
-    if (found.ended || file.from == 0) {
-      use(found);
-      return ReadOutcome::kRead;
+// The file read from its end, a piece at a time into the same buffer: the records wanted are the
+// newest, a long journal is mostly older ones, and ten years of it need not be in memory at once.
+template <typename Take>
+ReadOutcome ReadNewestFirst(const std::wstring& path, std::int64_t since, Take take) {
+  FileReader file(path);
+  if (file.outcome() != ReadOutcome::kRead) return file.outcome();
+  // Records stand at multiples of their size from the file's start; a torn one at its end is not
+  // read.
+  std::uint64_t end = file.size() / kJournalRecordSize * kJournalRecordSize;
+  std::string piece;
+  while (end > 0) {
+    const std::uint64_t begin = end - std::min<std::uint64_t>(end, kJournalPiece);
+    piece.clear();
+    if (file.ReadAt(begin, static_cast<std::size_t>(end - begin), piece) < 0) {
+      return ReadOutcome::kUnreadable;
     }
+    if (TakeNewestFirst(piece, since, take)) break;
+    end = begin;
   }
+  return ReadOutcome::kRead;
 }
 
 }  // namespace
 
 std::vector<JournalRecord> DecodeJournal(std::string_view bytes, std::int64_t since) {
-  return DecodeAll(FindSound(bytes, since));
+  std::vector<JournalRecord> records;
+  auto take = [&](std::string_view record) { records.push_back(DecodeSound(record)); };
+  TakeNewestFirst(bytes, since, take);
+  std::reverse(records.begin(), records.end());
+  return records;
 }
 
 JournalContents ReadJournal(const std::wstring& path, std::int64_t since) {
   JournalContents contents;
-  contents.outcome = ReadSound(
-      path, since, [&](const SoundRecords& found) { contents.records = DecodeAll(found); });
+  contents.outcome = ReadNewestFirst(path, since, [&](std::string_view record) {
+    contents.records.push_back(DecodeSound(record));
+  });
+  std::reverse(contents.records.begin(), contents.records.end());
   return contents;
 }
 
 ReadOutcome ReadJournalNewestFirst(const std::wstring& path, std::int64_t since,
                                    const std::function<void(const JournalRecord&)>& take) {
-  return ReadSound(path, since, [&](const SoundRecords& found) {
-    for (const std::size_t place : found.places) take(DecodeSound(found.At(place)));
-  });
+  return ReadNewestFirst(path, since, [&](std::string_view record) { take(DecodeSound(record)); });
 }
 
 std::wstring JournalPathBeside(const std::wstring& storePath) {

@@ -39,9 +39,10 @@ namespace fennow {
 inline constexpr std::size_t kJournalRecordSize = 48;
 inline constexpr std::size_t kJournalLimit = std::size_t{1} << 20;
 inline constexpr std::size_t kJournalKept = kJournalLimit / 8 * 7;
-// A read since a moment takes this much of the file's end first (a year and three months of four
-// drives), and the whole file when that does not reach back far enough.
-inline constexpr std::uint64_t kJournalTailRead = std::uint64_t{1} << 22;
+// A read takes the file from its end in pieces of this size (a year and three months of four
+// drives), as far back as the records it wants.
+inline constexpr std::uint64_t kJournalPiece =
+    (std::uint64_t{1} << 22) / kJournalRecordSize * kJournalRecordSize;
 
 // A moment as the journal keeps it.
 struct JournalTime {
@@ -69,8 +70,8 @@ struct JournalContents {
   ReadOutcome outcome = ReadOutcome::kMissing;
   std::vector<JournalRecord> records;
 };
-// The file's records as DecodeJournal gives them: read whole in one go, or with since only as much
-// of its end as holds the records wanted.
+// The file's records as DecodeJournal gives them, read from the file's end only as far back as
+// the records wanted.
 JournalContents ReadJournal(const std::wstring& path,
                             std::int64_t since = std::numeric_limits<std::int64_t>::min());
 // The same records, each given to take from the newest back, none of them kept: what a view of a

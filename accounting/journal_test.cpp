@@ -119,7 +119,7 @@ TEST(JournalFormat, SinceKeepsTheNewestRecordsBackToTheFirstOneDatedBefore) {
 // whole file decoded with since, also across a torn end and a damaged record.
 TEST(JournalFile, AReadSinceAMomentGivesTheRecordsOfTheWholeFile) {
   const test::TestFolder folder;
-  const std::size_t count = kJournalTailRead / kJournalRecordSize * 3;
+  const std::size_t count = kJournalPiece / kJournalRecordSize * 3;
   std::string bytes = Journal(count);
   bytes[(count - 5) * kJournalRecordSize + 9] ^= 0x01;
   bytes += EncodeJournalRecord(Record(count)).substr(0, 29);

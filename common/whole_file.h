@@ -24,8 +24,7 @@ enum class ReadOutcome {
 
 struct FileContents {
   ReadOutcome outcome = ReadOutcome::kMissing;
-  std::string bytes;       // empty unless read
-  std::uint64_t from = 0;  // where in the file the bytes begin
+  std::string bytes;  // empty unless read
 
   bool read() const { return outcome == ReadOutcome::kRead; }
 };
@@ -34,8 +33,27 @@ struct FileContents {
 // The size the file has when opened is read in one call; what another program appends meanwhile
 // comes with the calls after, until one reads nothing.
 FileContents ReadWholeFile(const std::wstring& path);
-// Likewise the file's last most bytes (of the size it has when opened) and what follows them.
-FileContents ReadFileEnd(const std::wstring& path, std::uint64_t most);
+
+// A file read piece by piece through one handle, as ReadWholeFile would open it: what it held
+// when opened, also should it be replaced meanwhile.
+class FileReader {
+ public:
+  explicit FileReader(const std::wstring& path);
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  ~FileReader();
+
+  ReadOutcome outcome() const { return outcome_; }
+  std::uint64_t size() const { return size_; }  // when opened
+  // Adds what the file holds from offset on, size bytes at most, to the end of into: how many, 0
+  // at the file's end, -1 when the read fails.
+  std::int64_t ReadAt(std::uint64_t offset, std::size_t size, std::string& into);
+
+ private:
+  std::intptr_t handle_ = -1;  // the HANDLE or the descriptor; -1 is neither
+  ReadOutcome outcome_ = ReadOutcome::kMissing;
+  std::uint64_t size_ = 0;
+};
 
 // How a replacement ended, and when it failed, why, as far as the user can act on it.
 enum class WriteOutcome {

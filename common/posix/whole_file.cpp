@@ -13,8 +13,6 @@
 namespace fennow {
 namespace {
 
-constexpr std::size_t kReadAfter = 65536;
-
 // The UTF-8 the file system takes, whatever the locale (a wchar_t path would go through the
 // locale and fail on its first non-ASCII character in the "C" locale).
 std::string NativePath(const std::wstring& path) { return Utf8(path); }
@@ -83,44 +81,39 @@ bool IsWriteProtected(const std::string& path) {
 
 }  // namespace
 
-FileContents ReadWholeFile(const std::wstring& path) { return ReadFileEnd(path, UINT64_MAX); }
-
-FileContents ReadFileEnd(const std::wstring& path, std::uint64_t most) {
+FileReader::FileReader(const std::wstring& path) {
   // Without O_NONBLOCK the open of a pipe would wait for a writer.
-  const Descriptor file(::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) {
-    return {errno == ENOENT || errno == ENOTDIR ? ReadOutcome::kMissing : ReadOutcome::kUnreadable,
-            {}};
+  const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    outcome_ =
+        errno == ENOENT || errno == ENOTDIR ? ReadOutcome::kMissing : ReadOutcome::kUnreadable;
+    return;
   }
+  handle_ = fd;
   struct stat st {};
-  if (::fstat(file.get(), &st) != 0) return {ReadOutcome::kUnreadable, {}, 0};
-  if (!S_ISREG(st.st_mode)) return {ReadOutcome::kNotAFile, {}, 0};
-  FileContents contents{ReadOutcome::kRead, {}, 0};
-  const auto whole = static_cast<std::uint64_t>(st.st_size);
-  if (whole > most) {
-    contents.from = whole - most;
-    if (::lseek(file.get(), static_cast<off_t>(contents.from), SEEK_SET) < 0) {
-      return {ReadOutcome::kUnreadable, {}, 0};
-    }
+  if (::fstat(fd, &st) != 0) {
+    outcome_ = ReadOutcome::kUnreadable;
+  } else if (!S_ISREG(st.st_mode)) {
+    outcome_ = ReadOutcome::kNotAFile;
+  } else {
+    outcome_ = ReadOutcome::kRead;
+    size_ = static_cast<std::uint64_t>(st.st_size);
   }
-  // Room for the size it has now and for the read after, which tells the end or takes what was
-  // appended meanwhile: growing the string for that one would copy all it holds.
-  std::size_t want = static_cast<std::size_t>(whole - contents.from);
-  contents.bytes.reserve(want + kReadAfter);
-  for (;;) {
-    want = std::max<std::size_t>(want, kReadAfter);
-    const std::size_t at = contents.bytes.size();
-    contents.bytes.resize(at + want);
-    const ssize_t n = ::read(file.get(), contents.bytes.data() + at, want);
-    if (n < 0 && errno == EINTR) {
-      contents.bytes.resize(at);
-      continue;
-    }
-    if (n < 0) return {ReadOutcome::kUnreadable, {}, 0};
-    contents.bytes.resize(at + static_cast<std::size_t>(n));
-    if (n == 0) return contents;
-    want = 0;
-  }
+}
+
+FileReader::~FileReader() {
+  if (handle_ != -1) ::close(static_cast<int>(handle_));
+}
+
+std::int64_t FileReader::ReadAt(std::uint64_t offset, std::size_t size, std::string& into) {
+  const std::size_t at = into.size();
+  into.resize(at + size);
+  ssize_t n = 0;
+  do {
+    n = ::pread(static_cast<int>(handle_), into.data() + at, size, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  into.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  return n;
 }
 
 WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) {

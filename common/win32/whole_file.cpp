@@ -7,8 +7,6 @@
 namespace fennow {
 namespace {
 
-constexpr std::size_t kReadAfter = 65536;
-
 class FileHandle {
  public:
   explicit FileHandle(HANDLE h) : h_(h) {}
@@ -89,53 +87,55 @@ bool IsReadOnly(const std::wstring& path) {
 
 }  // namespace
 
-FileContents ReadWholeFile(const std::wstring& path) { return ReadFileEnd(path, UINT64_MAX); }
-
-FileContents ReadFileEnd(const std::wstring& path, std::uint64_t most) {
-  const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
+FileReader::FileReader(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      return {ReadOutcome::kMissing, {}};
-    }
     // A folder opens only with backup semantics; a file opened by another program without
     // sharing gives a sharing violation instead.
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return {ReadOutcome::kNotAFile, {}};
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      outcome_ = ReadOutcome::kMissing;
+    } else if (attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      outcome_ = ReadOutcome::kNotAFile;
+    } else {
+      outcome_ = ReadOutcome::kUnreadable;
     }
-    return {ReadOutcome::kUnreadable, {}};
+    return;
   }
-  if (GetFileType(file.get()) != FILE_TYPE_DISK) return {ReadOutcome::kNotAFile, {}};
-  FileContents contents{ReadOutcome::kRead, {}, 0};
+  handle_ = reinterpret_cast<std::intptr_t>(file);
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size)) return {ReadOutcome::kUnreadable, {}, 0};
-  const auto whole = static_cast<std::uint64_t>(size.QuadPart);
-  if (whole > most) {
-    contents.from = whole - most;
-    LARGE_INTEGER at{};
-    at.QuadPart = static_cast<LONGLONG>(contents.from);
-    if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) {
-      return {ReadOutcome::kUnreadable, {}, 0};
-    }
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    outcome_ = ReadOutcome::kNotAFile;
+  } else if (!GetFileSizeEx(file, &size)) {
+    outcome_ = ReadOutcome::kUnreadable;
+  } else {
+    outcome_ = ReadOutcome::kRead;
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
   }
-  // Room for the size it has now and for the read after, which tells the end or takes what was
-  // appended meanwhile: growing the string for that one would copy all it holds.
-  std::size_t want = static_cast<std::size_t>(whole - contents.from);
-  contents.bytes.reserve(want + kReadAfter);
-  for (;;) {
-    want = std::clamp<std::size_t>(want, kReadAfter, MAXDWORD);
-    const std::size_t at = contents.bytes.size();
-    contents.bytes.resize(at + want);
-    DWORD n = 0;
-    if (!ReadFile(file.get(), contents.bytes.data() + at, static_cast<DWORD>(want), &n, nullptr))
-      return {ReadOutcome::kUnreadable, {}, 0};
-    contents.bytes.resize(at + n);
-    if (n == 0) return contents;
-    want = 0;
-  }
+}
+
+FileReader::~FileReader() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+std::int64_t FileReader::ReadAt(std::uint64_t offset, std::size_t size, std::string& into) {
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+  const std::size_t at = into.size();
+  into.resize(at + want);
+  // The offset goes with the read: a synchronous handle reads there and waits for the bytes.
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(offset);
+  place.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD n = 0;
+  const bool read =
+      ReadFile(reinterpret_cast<HANDLE>(handle_), into.data() + at, want, &n, &place) != FALSE ||
+      GetLastError() == ERROR_HANDLE_EOF;
+  into.resize(at + (read ? n : 0));
+  return read ? std::int64_t{n} : -1;
 }
 
 WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) {
