@@ -151,8 +151,7 @@ bool TakeNewestFirst(std::string_view bytes, std::int64_t since, Take& take) {
 // The file read from its end, a piece at a time into the same buffer: the records wanted are the
 // newest, a long journal is mostly older ones, and ten years of it need not be in memory at once.
 template <typename Take>
-ReadOutcome ReadNewestFirst(const std::wstring& path, std::int64_t since, Take take) {
-  FileReader file(path);
+ReadOutcome ReadNewestFirst(FileReader& file, std::int64_t since, Take take) {
   if (file.outcome() != ReadOutcome::kRead) return file.outcome();
   // Records stand at multiples of their size from the file's start; a torn one at its end is not
   // read.
@@ -181,8 +180,12 @@ std::vector<JournalRecord> DecodeJournal(std::string_view bytes, std::int64_t si
 }
 
 JournalContents ReadJournal(const std::wstring& path, std::int64_t since) {
+  FileReader file(path);
   JournalContents contents;
-  contents.outcome = ReadNewestFirst(path, since, [&](std::string_view record) {
+  // Room for a piece's records, what a view takes: growing the vector would copy them all.
+  contents.records.reserve(
+      static_cast<std::size_t>(std::min(file.size(), kJournalPiece) / kJournalRecordSize));
+  contents.outcome = ReadNewestFirst(file, since, [&](std::string_view record) {
     contents.records.push_back(DecodeSound(record));
   });
   std::reverse(contents.records.begin(), contents.records.end());
@@ -191,7 +194,8 @@ JournalContents ReadJournal(const std::wstring& path, std::int64_t since) {
 
 ReadOutcome ReadJournalNewestFirst(const std::wstring& path, std::int64_t since,
                                    const std::function<void(const JournalRecord&)>& take) {
-  return ReadNewestFirst(path, since, [&](std::string_view record) { take(DecodeSound(record)); });
+  FileReader file(path);
+  return ReadNewestFirst(file, since, [&](std::string_view record) { take(DecodeSound(record)); });
 }
 
 std::wstring JournalPathBeside(const std::wstring& storePath) {
