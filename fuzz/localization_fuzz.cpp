@@ -50,7 +50,7 @@ struct Current final : fennow::CurrentDirectory {
   std::optional<std::wstring> Read() override { return directory; }
 };
 
-constexpr int kTexts = 24;
+constexpr int kTexts = 25;  // A000 to A024
 
 struct LanguageFile final : fennow::ProfileStringReader {
   bool opens = false;
@@ -104,18 +104,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                (info.languageIdentifier.empty() ? L"1033" : info.languageIdentifier));
   }
   const std::wstring fennow::LanguageTexts::*fields[] = {
-      &fennow::LanguageTexts::minimizeTip,      &fennow::LanguageTexts::closeTip,
-      &fennow::LanguageTexts::exitItem,         &fennow::LanguageTexts::aboutItem,
-      &fennow::LanguageTexts::noDriveMessage,   &fennow::LanguageTexts::aboutMaker,
-      &fennow::LanguageTexts::aboutProduct,     &fennow::LanguageTexts::aboutCopyright,
-      &fennow::LanguageTexts::helpItem,         &fennow::LanguageTexts::saveFailedTitle,
-      &fennow::LanguageTexts::readOnlyReason,   &fennow::LanguageTexts::accessDeniedReason,
-      &fennow::LanguageTexts::diskFullReason,   &fennow::LanguageTexts::writeFailedReason,
-      &fennow::LanguageTexts::keepCountingNote, &fennow::LanguageTexts::unreadableReason,
-      &fennow::LanguageTexts::keptAsideNote,    &fennow::LanguageTexts::exitQuestion,
-      &fennow::LanguageTexts::historyItem,      &fennow::LanguageTexts::daysSwitch,
-      &fennow::LanguageTexts::monthsSwitch,     &fennow::LanguageTexts::daysSummary,
-      &fennow::LanguageTexts::monthsSummary,    &fennow::LanguageTexts::noHistoryNote};
+      &fennow::LanguageTexts::minimizeTip,
+      &fennow::LanguageTexts::closeTip,
+      &fennow::LanguageTexts::exitItem,
+      &fennow::LanguageTexts::aboutItem,
+      &fennow::LanguageTexts::noDriveMessage,
+      &fennow::LanguageTexts::aboutMaker,
+      &fennow::LanguageTexts::aboutProduct,
+      &fennow::LanguageTexts::aboutCopyright,
+      &fennow::LanguageTexts::helpItem,
+      &fennow::LanguageTexts::saveFailedTitle,
+      &fennow::LanguageTexts::readOnlyReason,
+      &fennow::LanguageTexts::accessDeniedReason,
+      &fennow::LanguageTexts::diskFullReason,
+      &fennow::LanguageTexts::writeFailedReason,
+      &fennow::LanguageTexts::keepCountingNote,
+      &fennow::LanguageTexts::unreadableReason,
+      &fennow::LanguageTexts::keptAsideNote,
+      &fennow::LanguageTexts::exitQuestion,
+      &fennow::LanguageTexts::historyItem,
+      &fennow::LanguageTexts::daysSwitch,
+      &fennow::LanguageTexts::monthsSwitch,
+      &fennow::LanguageTexts::daysSummary,
+      &fennow::LanguageTexts::monthsSummary,
+      &fennow::LanguageTexts::noHistoryNote,
+      &fennow::LanguageTexts::unreadableHistoryNote};
   static_assert(std::size(fields) == static_cast<std::size_t>(kTexts));
   for (std::size_t i = 0; i < std::size(fields); ++i) {
     const std::wstring& read = file.values[i];
