@@ -174,9 +174,9 @@ Appended RecordAppender::Append(std::string_view bytes) {
   if (!WriteAll(fd, bytes)) {  // O_APPEND: at the end, where the cut left it
     const int error = errno;   // of the write, before the cut
     // A cut that fails too leaves a torn record, which the next append cuts first.
-    ::ftruncate(fd, static_cast<off_t>(size_));
+    const bool cut = ::ftruncate(fd, static_cast<off_t>(size_)) == 0;
     Close();
-    return {OutcomeOf(error), size_};
+    return {OutcomeOf(error), cut ? size_ : 0};
   }
   size_ += bytes.size();
   return {WriteOutcome::kWritten, size_};
