@@ -96,7 +96,7 @@ class RecordAppender {
   void Close();
 
  private:
-  // Opens the path and cuts a torn record off its end.
+  // Opens the path, creating the file when missing.
   WriteOutcome Open();
 
   std::wstring path_;

@@ -95,14 +95,11 @@ FileReader::FileReader(const std::wstring& path) {
     const DWORD error = GetLastError();
     // A folder opens only with backup semantics; a file opened by another program without
     // sharing gives a sharing violation instead.
-    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       outcome_ = ReadOutcome::kMissing;
-    } else if (attributes != INVALID_FILE_ATTRIBUTES &&
-               (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      outcome_ = ReadOutcome::kNotAFile;
     } else {
-      outcome_ = ReadOutcome::kUnreadable;
+      outcome_ =
+          KindOf(path) == PathKind::kFolder ? ReadOutcome::kNotAFile : ReadOutcome::kUnreadable;
     }
     return;
   }
