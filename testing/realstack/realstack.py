@@ -31,6 +31,7 @@ IQN = "iqn.2026-12.test.fennow:drive"
 MODULES = ["virtio_pci", "virtio_scsi", "sr_mod", "sg", "9pnet_virtio", "9p"]
 GUEST_TIMEOUT = 480  # seconds for the whole boot, checks included (130 on an idle host)
 CHECK_TIMEOUT = 120
+PREFIX_VERSION = "2"  # a saved registry of another version is made again
 
 
 def log(text):
@@ -55,7 +56,8 @@ def prepare_prefix(install):
     prefix = os.path.join(SHARE, "wineprefix")
     saved = os.path.join(WORK, "prefix-registry")
     env = wine_env(prefix)
-    if not os.path.exists(os.path.join(saved, ".ready")):
+    ready = os.path.join(saved, ".ready")
+    if not os.path.exists(ready) or open(ready, encoding="ascii").read() != PREFIX_VERSION:
         shutil.rmtree(prefix, ignore_errors=True)
         shutil.rmtree(saved, ignore_errors=True)
         os.makedirs(prefix)
@@ -73,6 +75,8 @@ def prepare_prefix(install):
             "Windows Registry Editor Version 5.00", "",
             r"[HKEY_LOCAL_MACHINE\Software\Wine\Drives]", '"d:"="cdrom"', '"e:"="cdrom"', "",
             r"[HKEY_CURRENT_USER\Software\Wine\X11 Driver]", '"Managed"="N"', "",
+            # A crash ends its program with a backtrace instead of waiting on a dialog.
+            r"[HKEY_CURRENT_USER\Software\Wine\WineDbg]", '"ShowCrashDialog"=dword:00000000', "",
             r"[HKEY_LOCAL_MACHINE\SOFTWARE\KIVO Fennow]",
             '"install"="{}"'.format(windows_path(install + "/").replace("\\", "\\\\")), "", ""])
         reg_file = os.path.join(prefix, "realstack.reg")
@@ -84,7 +88,8 @@ def prepare_prefix(install):
         os.makedirs(saved)
         for name in ("system.reg", "user.reg", "userdef.reg"):
             shutil.copy2(os.path.join(prefix, name), saved)
-        open(os.path.join(saved, ".ready"), "w").close()
+        with open(ready, "w", encoding="ascii") as f:
+            f.write(PREFIX_VERSION)
     else:
         for name in ("system.reg", "user.reg", "userdef.reg"):
             shutil.copy2(os.path.join(saved, name), prefix)
@@ -268,6 +273,7 @@ def main():
             commands = [json.loads(line) for line in f]
     run = checks.Run(model, results, install, commands)
     failures = []
+    failed_outputs = []
     if timed_out:
         failures.append(f"guest: no end within {GUEST_TIMEOUT} s")
     for check in checks.CHECKS:
@@ -276,6 +282,8 @@ def main():
         problems = [] if rc == "0" else [f"guest command exited with {rc}"]
         if os.path.exists(os.path.join(results, check.name + ".out")):
             problems += check.verify(run)
+            if problems:
+                failed_outputs.append(check.name + ".out")
         failures += [f"{check.name}: {p}" for p in problems]
     failures += [f"target: {p}" for p in checks.verify_commands(run, checks.CHECKS)]
 
@@ -285,6 +293,16 @@ def main():
             ", ".join(open(timeline, encoding="ascii").read().split("\n")).rstrip(", "))
     for failure in failures:
         log("FAIL " + failure)
+    # What a failed check printed (its program's errors included), and the guest kernel's last
+    # words (an out-of-memory kill, a SCSI error), are all there is to go on in CI.
+    if failures and os.path.exists(os.path.join(results, "dmesg")):
+        failed_outputs.append("dmesg")
+    for name in failed_outputs:
+        with open(os.path.join(results, name), encoding="utf-8", errors="replace") as f:
+            lines = f.read().splitlines()
+        log(f"{name} printed {len(lines)} lines" + (", the last 40:" if len(lines) > 40 else ":"))
+        for line in lines[-40:]:
+            print(f"    {line}", flush=True)
     total = time.monotonic() - started
     summary = (f"{len(checks.CHECKS)} checks, {'FAILED' if failures else 'passed'} in {total:.0f} s "
                f"(prepare {prepared - started:.0f} s, guest {booted - prepared:.0f} s, "

@@ -38,6 +38,21 @@ bool Send(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
          0;
 }
 
+// Under Wine the first program of a session to use a window starts the process that makes the
+// desktop, and waits for it 10 s at most. In the emulated guest that can take longer, and a
+// program that creates its first window before the desktop is made fails to (invalid window
+// handle) and ends. A user's session has its desktop long before any program starts: the probe
+// has it made, and waits for its taskbar, before it starts the program.
+bool DesktopReady() {
+  ::GetDesktopWindow();
+  const DWORD start = ::GetTickCount();
+  while (::FindWindowW(L"Shell_TrayWnd", nullptr) == nullptr) {
+    if (::GetTickCount() - start > kPatience) return false;
+    ::Sleep(50);
+  }
+  return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -48,6 +63,10 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring program = argv[1];
   const std::wstring instanceName = std::filesystem::path(program).stem().wstring();
 
+  if (!DesktopReady()) {
+    std::printf("no taskbar within %lu ms\n", kPatience);
+    return 1;
+  }
   const fennow::test::ChildProcess process(program);
   if (!process.started()) {
     std::printf("start failed %lu\n", process.error());
@@ -58,8 +77,12 @@ int wmain(int argc, wchar_t** argv) {
   const DWORD start = ::GetTickCount();
   while ((panel = fennow::test::PanelOf(process.id(), instanceName)) == nullptr ||
          !::IsWindowVisible(panel)) {
-    if (::GetTickCount() - start > kPatience || !process.Running()) {
-      std::printf("no panel\n");
+    if (!process.Running()) {
+      std::printf("no panel: the program ended with %lu\n", process.ExitCode().value_or(0));
+      return 1;
+    }
+    if (::GetTickCount() - start > kPatience) {
+      std::printf("no panel within %lu ms\n", kPatience);
       return 1;
     }
     ::Sleep(50);
