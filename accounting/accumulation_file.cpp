@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <limits>
 #include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "common/fixed_decimal.h"
 #include "common/ini_file.h"
 #include "common/install.h"
 #include "common/whole_file.h"
@@ -38,19 +36,8 @@ const ProfileQuery& Query() {
   return query;
 }
 
-// "%0.0f" of the figure in hundredths; the conversion is exact and the same on every platform. A
-// figure beyond what the reader takes back (32 bits) is written as the largest one it takes.
-std::string Hundredths(double figure) {
-  constexpr double kLargest = std::numeric_limits<std::int32_t>::max();
-  constexpr double kSmallest = std::numeric_limits<std::int32_t>::min();
-  return FormatFixed(std::clamp(figure * 100.0, kSmallest, kLargest), 0);
-}
-
-std::int64_t InHundredths(double figure) { return std::llround(figure * 100.0); }
-
-std::int64_t TotalMinutes(const AccumulationRecord& r) {
-  return std::int64_t{r.days} * 1440 + std::int64_t{r.hours} * 60 + r.minutes;
-}
+// The hundredths of the figure, the largest the reader takes back for one beyond its 32 bits.
+std::string Hundredths(double figure) { return std::to_string(StoredHundredths(figure)); }
 
 // The record as the file now holds it, plus what memory counted beyond what the file held before.
 void Merge(AccumulationRecord& memory, const AccumulationRecord& before,
@@ -60,9 +47,10 @@ void Merge(AccumulationRecord& memory, const AccumulationRecord& before,
     return;
   }
   const std::int64_t minutes = TotalMinutes(memory) - TotalMinutes(before);
-  const std::int64_t wh = InHundredths(now.wh) + InHundredths(memory.wh) - InHundredths(before.wh);
+  const std::int64_t wh =
+      StoredHundredths(now.wh) + StoredHundredths(memory.wh) - StoredHundredths(before.wh);
   const std::int64_t co2 =
-      InHundredths(now.co2) + InHundredths(memory.co2) - InHundredths(before.co2);
+      StoredHundredths(now.co2) + StoredHundredths(memory.co2) - StoredHundredths(before.co2);
   memory = now;
   AddMinutes(memory, static_cast<std::int32_t>(
                          std::clamp<std::int64_t>(minutes, 0, std::numeric_limits<int>::max())));
@@ -148,6 +136,16 @@ ReadOutcome AccumulationFile::ReadRecords(Records& records, bool& sections) cons
     record.minutes = ProfileInt(v[4]);
   }
   return ReadOutcome::kRead;
+}
+
+std::optional<StoredTotals> AccumulationFile::Stored() const {
+  if (!seen_) return std::nullopt;
+  StoredTotals totals{};
+  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
+    totals[static_cast<std::size_t>(code)] =
+        StoredFiguresOf(stored_[static_cast<std::size_t>(code)]);
+  }
+  return totals;
 }
 
 std::int64_t AccumulationFile::UnsavedMinutes(const SavingsLedger& ledger) const {

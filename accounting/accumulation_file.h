@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "accounting/refresh_cycle.h"
@@ -26,6 +27,7 @@ class AccumulationFile final : public AccumulationStore {
   // Never replaces a file that is there but has not been read: it may hold totals we never saw.
   // A file that holds no section at all is kept aside before it is replaced.
   StoreSave SaveAccumulation(const SavingsLedger& ledger) override;
+  std::optional<StoredTotals> Stored() const override;
 
   // Takes the stored records into ledger as they stand, for a reader that never saves; the
   // ledger stays as it was unless the file was read.

@@ -52,27 +52,46 @@ std::string IsoDate(std::int32_t day) {
   return std::string(text, static_cast<std::size_t>(std::max(n, 0)));
 }
 
-PeriodSummer::PeriodSummer(Period period, std::int64_t nowUtcSeconds, std::int32_t first)
+PeriodSummer::PeriodSummer(Period period, const JournalTime& now, std::int32_t first)
     : period_(period),
       first_(first),
       earliest_(first == std::numeric_limits<std::int32_t>::min()
                     ? std::numeric_limits<std::int64_t>::min()
                     : EarliestCounting(period, first)),
-      latest_(nowUtcSeconds) {}
+      latestDay_(LocalDay(now)) {}
+
+namespace {
+
+// Takes what is owed off a figure of an older record, or adds a negative one to what is owed.
+void Settle(std::int64_t& figure, std::int64_t& owed) {
+  if (figure < 0) {
+    owed -= figure;
+    figure = 0;
+    return;
+  }
+  const std::int64_t paid = std::min(figure, owed);
+  figure -= paid;
+  owed -= paid;
+}
+
+}  // namespace
 
 bool PeriodSummer::Add(const JournalRecord& record) {
-  latest_ = std::min(latest_, record.time.utcSeconds);
-  if (latest_ < earliest_) return false;
-  const std::int32_t day = LocalDay({latest_, record.time.offsetMinutes});
-  const std::int32_t key = period_ == Period::kDay ? day : MonthOfDay(day);
-  if (key < first_) return true;
+  latestDay_ = std::min(latestDay_, LocalDay(record.time));
+  const std::int32_t key = period_ == Period::kDay ? latestDay_ : MonthOfDay(latestDay_);
+  if (key < first_) return false;  // so is every older record's
   const FiledReading& r = record.reading;
+  StoredFigures added = r.Added();
+  StoredFigures& owed = owed_[r.modelCode];
+  Settle(added.minutes, owed.minutes);
+  Settle(added.whHundredths, owed.whHundredths);
+  Settle(added.co2Hundredths, owed.co2Hundredths);
   PeriodSum& sum = sums_[std::int64_t{key} * 65536 + r.modelCode];
   sum.period = key;
   sum.modelCode = r.modelCode;
-  sum.minutes += r.minutes;
-  sum.whHundredths += r.whHundredths;
-  sum.co2Hundredths += r.co2Hundredths;
+  sum.minutes += added.minutes;
+  sum.whHundredths += added.whHundredths;
+  sum.co2Hundredths += added.co2Hundredths;
   return true;
 }
 
@@ -87,17 +106,17 @@ std::vector<PeriodSum> PeriodSummer::Sums() const {
 }
 
 std::vector<PeriodSum> SumsByPeriod(const std::vector<JournalRecord>& records, Period period,
-                                    std::int64_t nowUtcSeconds, std::int32_t first) {
-  PeriodSummer summer(period, nowUtcSeconds, first);
+                                    const JournalTime& now, std::int32_t first) {
+  PeriodSummer summer(period, now, first);
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     if (!summer.Add(*it)) break;
   }
   return summer.Sums();
 }
 
-JournalSums SumJournal(const std::wstring& path, Period period, std::int64_t nowUtcSeconds,
+JournalSums SumJournal(const std::wstring& path, Period period, const JournalTime& now,
                        std::int32_t first) {
-  PeriodSummer summer(period, nowUtcSeconds, first);
+  PeriodSummer summer(period, now, first);
   const ReadOutcome outcome = ReadJournalNewestFirst(
       path, summer.Earliest(), [&](const JournalRecord& record) { summer.Add(record); });
   return {outcome, summer.Sums()};

@@ -3,9 +3,13 @@
 //
 // A record's day is the local date of its time, by the offset in force when it was written, so a
 // day with a DST change has the 23 or 25 hours of records it had and is never merged with or split
-// into another. Records keep the order they were written in: a record dated after a later record
-// (the clock was set back, or had been far ahead) counts at that later record's time, and one
-// dated after now counts now, on today. No bar lies in the future, and the sums stay whole.
+// into another. Records keep the order they were written in: none counts on a later day than the
+// records written after it (the clock was set back, or had been far ahead), nor on a day after the
+// reader's today (also one written in a zone ahead of the reader's). No bar lies in the future,
+// and the sums stay whole.
+//
+// No bar is negative either: a negative figure (a store older than the journal, recovered as a
+// negative difference) is taken off the records of its model before it, the newest first.
 
 #include <cstdint>
 #include <limits>
@@ -31,7 +35,7 @@ enum class Period { kDay, kMonth };
 // Sums of records given from the newest back: per period from first on and model.
 class PeriodSummer {
  public:
-  PeriodSummer(Period period, std::int64_t nowUtcSeconds,
+  PeriodSummer(Period period, const JournalTime& now,
                std::int32_t first = std::numeric_limits<std::int32_t>::min());
   // False once the record is dated too early to count in first or later; so is every older one.
   bool Add(const JournalRecord& record);
@@ -45,16 +49,18 @@ class PeriodSummer {
   Period period_;
   std::int32_t first_;
   std::int64_t earliest_;
-  std::int64_t latest_;  // no record counts after the ones written after it
+  std::int32_t latestDay_;  // no record counts on a later day: that of the ones written after it
   // Keyed by period and model code (1 to 999), hashed: a journal holds hundreds of thousands of
   // records but only a few thousand sums.
   std::unordered_map<std::int64_t, PeriodSum> sums_;
+  // By model code: what negative figures of the records added so far still take off older ones.
+  std::unordered_map<std::int32_t, StoredFigures> owed_;
 };
 
 // The sums of the records, read newest first and only as far back as one can still fall in first
 // or later: a view of the last days of a long journal reads just those days' records.
 std::vector<PeriodSum> SumsByPeriod(const std::vector<JournalRecord>& records, Period period,
-                                    std::int64_t nowUtcSeconds,
+                                    const JournalTime& now,
                                     std::int32_t first = std::numeric_limits<std::int32_t>::min());
 
 struct JournalSums {
@@ -63,7 +69,7 @@ struct JournalSums {
 };
 // The same of the journal at path, whose records are summed as they are read and never kept: ten
 // years of them would take more memory, and time, than the sums.
-JournalSums SumJournal(const std::wstring& path, Period period, std::int64_t nowUtcSeconds,
+JournalSums SumJournal(const std::wstring& path, Period period, const JournalTime& now,
                        std::int32_t first = std::numeric_limits<std::int32_t>::min());
 
 // The moment before which no record counts in period first or later, whatever its offset: the

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 #include "common/install.h"
@@ -11,7 +12,10 @@
 namespace fennow {
 namespace {
 
-constexpr std::string_view kTag = "FNJ1";
+constexpr std::string_view kReadingTag = "FNJ1";
+constexpr std::string_view kRecoveredTag = "FNJR";
+constexpr std::string_view kCarriedTag = "FNJC";
+constexpr std::size_t kTagSize = 4;
 constexpr std::size_t kDeviceOffset = 16;
 constexpr std::size_t kDeviceSize = 14;
 constexpr std::size_t kChecked = 44;
@@ -97,7 +101,10 @@ JournalTime LocalJournalTime(std::time_t now) {
 
 std::string EncodeJournalRecord(const JournalRecord& record) {
   std::string out(kJournalRecordSize, '\0');
-  out.replace(0, kTag.size(), kTag);
+  const std::string_view tag = record.kind == JournalKind::kReading     ? kReadingTag
+                               : record.kind == JournalKind::kRecovered ? kRecoveredTag
+                                                                        : kCarriedTag;
+  out.replace(0, kTagSize, tag);
   const FiledReading& r = record.reading;
   Put(out, 4, static_cast<std::uint64_t>(record.time.utcSeconds), 8);
   Put(out, 12, static_cast<std::uint16_t>(record.time.offsetMinutes), 2);
@@ -113,8 +120,16 @@ std::string EncodeJournalRecord(const JournalRecord& record) {
 
 namespace {
 
+std::optional<JournalKind> KindOfTag(std::string_view in) {
+  const std::string_view tag = in.substr(0, kTagSize);
+  if (tag == kReadingTag) return JournalKind::kReading;
+  if (tag == kRecoveredTag) return JournalKind::kRecovered;
+  if (tag == kCarriedTag) return JournalKind::kCarried;
+  return std::nullopt;
+}
+
 bool IsSound(std::string_view in) {
-  return in.substr(0, kTag.size()) == kTag && Get(in, kChecked, 4) == Crc32(in.substr(0, kChecked));
+  return KindOfTag(in) && Get(in, kChecked, 4) == Crc32(in.substr(0, kChecked));
 }
 
 std::int64_t TimeOf(std::string_view in) { return static_cast<std::int64_t>(Get(in, 4, 8)); }
@@ -122,6 +137,7 @@ std::int64_t TimeOf(std::string_view in) { return static_cast<std::int64_t>(Get(
 // The fields of a sound record.
 JournalRecord DecodeSound(std::string_view in) {
   JournalRecord record;
+  record.kind = *KindOfTag(in);
   record.time.utcSeconds = TimeOf(in);
   record.time.offsetMinutes = static_cast<std::int16_t>(Get(in, 12, 2));
   FiledReading& r = record.reading;
@@ -203,32 +219,165 @@ std::wstring JournalPathBeside(const std::wstring& storePath) {
   return storePath.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + kJournalFileName;
 }
 
+namespace {
+
+std::int64_t Held32(std::int64_t value) {
+  return std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX);
+}
+
+// Records of the kind for figures under code, as many as the fields' 32 bits need: their sum is
+// figures.
+void EncodeFigures(std::string& out, const JournalTime& time, JournalKind kind, std::int32_t code,
+                   StoredFigures figures) {
+  while (!figures.IsZero()) {
+    const StoredFigures part{Held32(figures.minutes), Held32(figures.whHundredths),
+                             Held32(figures.co2Hundredths)};
+    out += EncodeJournalRecord(
+        {time, {code, {}, 0, part.minutes, part.whHundredths, part.co2Hundredths}, kind});
+    figures = figures - part;
+  }
+}
+
+bool IsStoredCode(std::int32_t code) { return code >= kFirstStoredCode && code <= kLastStoredCode; }
+
+// Gives take each record of the file from begin to end (multiples of the record size), oldest
+// first, a piece at a time; false when a read fails.
+template <typename Take>
+bool ReadOldestFirst(FileReader& file, std::uint64_t begin, std::uint64_t end, Take take) {
+  std::string piece;
+  for (std::uint64_t at = begin; at < end;) {
+    piece.clear();
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(end - at, kJournalPiece));
+    if (file.ReadAt(at, want, piece) != static_cast<std::int64_t>(want)) return false;
+    for (std::size_t i = 0; i < want; i += kJournalRecordSize) {
+      take(std::string_view(piece).substr(i, kJournalRecordSize));
+    }
+    at += want;
+  }
+  return true;
+}
+
+}  // namespace
+
 JournalFile::JournalFile(std::wstring path, std::function<JournalTime()> clock)
     : path_(std::move(path)), clock_(std::move(clock)), appender_(path_, kJournalRecordSize) {}
 
 void JournalFile::Keep(const std::vector<FiledReading>& readings) {
   if (readings.empty()) return;
   const JournalTime now = clock_();
-  for (const FiledReading& reading : readings) waiting_ += EncodeJournalRecord({now, reading});
+  for (const FiledReading& reading : readings) {
+    waiting_ += EncodeJournalRecord({now, reading});
+    if (IsStoredCode(reading.modelCode)) {
+      waitingSums_[static_cast<std::size_t>(reading.modelCode)] += reading.Added();
+    }
+  }
 }
 
-WriteOutcome JournalFile::Write() {
+ReadOutcome JournalFile::ReadSums() {
+  StoredTotals sums{};
+  bool any = false;
+  const ReadOutcome read = ReadJournalNewestFirst(
+      path_, std::numeric_limits<std::int64_t>::min(), [&](const JournalRecord& record) {
+        any = true;
+        const std::int32_t code = record.reading.modelCode;
+        if (IsStoredCode(code)) sums[static_cast<std::size_t>(code)] += record.reading.Added();
+      });
+  if (read != ReadOutcome::kRead && read != ReadOutcome::kMissing) return read;
+  sums_ = sums;
+  holdsRecords_ = any;
+  return ReadOutcome::kRead;
+}
+
+void JournalFile::KeepDifference(const StoredTotals& stored) {
+  // What came before a journal that holds nothing yet is no day's savings.
+  const bool carried = !holdsRecords_;
+  std::optional<JournalTime> at;  // the clock is asked only when something is missing
+  std::string difference;
+  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
+    const auto i = static_cast<std::size_t>(code);
+    StoredFigures known = (*sums_)[i];
+    known += waitingSums_[i];
+    const StoredFigures missing = stored[i] - known;
+    if (missing.IsZero()) continue;
+    if (!at) at = carried ? JournalTime{} : clock_();
+    EncodeFigures(difference, *at, carried ? JournalKind::kCarried : JournalKind::kRecovered, code,
+                  missing);
+    waitingSums_[i] += missing;
+  }
+  // Before the readings waiting: it was missing before they came.
+  waiting_.insert(0, difference);
+}
+
+WriteOutcome JournalFile::Write(const StoredTotals& stored) {
+  if (appender_.Lost()) sums_.reset();  // a new file starts at the path
+  if (!sums_) {
+    const ReadOutcome read = ReadSums();
+    if (read != ReadOutcome::kRead) {
+      return read == ReadOutcome::kNotAFile ? WriteOutcome::kFailed : WriteOutcome::kUnreadable;
+    }
+  }
+  KeepDifference(stored);
   if (waiting_.empty()) return WriteOutcome::kWritten;
   const Appended appended = appender_.Append(waiting_);
   if (appended.outcome != WriteOutcome::kWritten) return appended.outcome;
+  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
+    (*sums_)[static_cast<std::size_t>(code)] += waitingSums_[static_cast<std::size_t>(code)];
+  }
+  holdsRecords_ = true;
   waiting_.clear();
-  if (appended.size <= kJournalLimit * kJournalRecordSize) return WriteOutcome::kWritten;
-  // Past the bound: the oldest records go, all in one replacement. Should that fail, the next
-  // write tries again.
-  appender_.Close();
-  const FileContents file = ReadWholeFile(path_);
-  if (!file.read()) return WriteOutcome::kWritten;
-  const std::size_t whole = file.bytes.size() / kJournalRecordSize * kJournalRecordSize;
-  const std::size_t kept = kJournalKept * kJournalRecordSize;
-  if (whole > kept) {
-    ReplaceWholeFile(path_, std::string_view(file.bytes).substr(whole - kept, kept));
+  waitingSums_ = {};
+  const std::uint64_t records = appended.size / kJournalRecordSize;
+  if (records > kJournalLimit && records >= nextCut_) {
+    const WriteOutcome cut = CutBack();
+    nextCut_ = cut == WriteOutcome::kWritten ? 0 : records + kJournalCutRetry;
+    if (cut != WriteOutcome::kWritten) cutFailure_ = cut;
   }
   return WriteOutcome::kWritten;
+}
+
+WriteOutcome JournalFile::TakeCutFailure() {
+  return std::exchange(cutFailure_, WriteOutcome::kWritten);
+}
+
+WriteOutcome JournalFile::CutBack() {
+  appender_.Close();  // Windows replaces no file held open
+  FileReader file(path_);
+  if (file.outcome() != ReadOutcome::kRead) return WriteOutcome::kFailed;
+  const std::uint64_t records = file.size() / kJournalRecordSize;
+  if (records <= kJournalLimit) return WriteOutcome::kWritten;
+  const std::uint64_t end = records * kJournalRecordSize;
+  const std::uint64_t cut = (records - kJournalKept) * kJournalRecordSize;
+
+  StoredTotals carried{};
+  JournalTime newest;
+  const bool readDropped = ReadOldestFirst(file, 0, cut, [&](std::string_view record) {
+    if (!IsSound(record)) return;
+    const JournalRecord r = DecodeSound(record);
+    newest = r.time;
+    if (IsStoredCode(r.reading.modelCode)) {
+      carried[static_cast<std::size_t>(r.reading.modelCode)] += r.reading.Added();
+    }
+  });
+  if (!readDropped) return WriteOutcome::kFailed;
+
+  FileReplacement replacement(path_);
+  std::string out;
+  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
+    EncodeFigures(out, newest, JournalKind::kCarried, code,
+                  carried[static_cast<std::size_t>(code)]);
+  }
+  // The records kept, sound ones only, written a piece at a time.
+  const bool readKept = ReadOldestFirst(file, cut, end, [&](std::string_view record) {
+    if (IsSound(record)) out += record;
+    if (out.size() >= kJournalPiece) {
+      replacement.Write(out);
+      out.clear();
+    }
+  });
+  if (!readKept) return WriteOutcome::kFailed;
+  replacement.Write(out);
+  return replacement.Commit();
 }
 
 }  // namespace fennow

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -44,6 +45,13 @@ void ExpectRecords(const std::vector<JournalRecord>& records, std::size_t count,
     EXPECT_EQ(records[n].time.utcSeconds, Record(n).time.utcSeconds) << what << ", record " << n;
     EXPECT_TRUE(records[n].reading == Reading(n)) << what << ", record " << n;
   }
+}
+
+// The store's figures once it holds the readings 0 to count - 1 (all under code 88).
+StoredTotals StoreOf(std::size_t count) {
+  StoredTotals totals{};
+  for (std::size_t n = 0; n < count; ++n) totals[88] += Reading(n).Added();
+  return totals;
 }
 
 JournalFile FileAt(const test::TestFolder& folder, std::int64_t& clock) {
@@ -149,7 +157,7 @@ TEST(JournalFile, AnAppendKilledAtEveryByteLosesOnlyThatRecord) {
     std::int64_t clock = Record(2).time.utcSeconds - 1800;
     JournalFile journal = FileAt(folder, clock);
     journal.Keep({Reading(2)});
-    ASSERT_EQ(journal.Write(), WriteOutcome::kWritten) << written;
+    ASSERT_EQ(journal.Write(StoreOf(3)), WriteOutcome::kWritten) << written;
     EXPECT_EQ(folder.Read("Fennow.journal"), before + torn) << "killed after byte " << written;
   }
 }
@@ -169,17 +177,17 @@ TEST(JournalFile, RecordsWaitWhileTheJournalCannotBeWritten) {
   std::int64_t clock = Record(0).time.utcSeconds - 1800;
   JournalFile journal = FileAt(folder, clock);
   journal.Keep({Reading(0)});
-  ASSERT_EQ(journal.Write(), WriteOutcome::kWritten);
+  ASSERT_EQ(journal.Write(StoreOf(1)), WriteOutcome::kWritten);
   SetWritable(folder.Path() / "Fennow.journal", false);
   for (std::size_t n = 1; n <= 3; ++n) {
     journal.Keep({Reading(n)});
-    EXPECT_EQ(journal.Write(), WriteOutcome::kReadOnly);
+    EXPECT_EQ(journal.Write(StoreOf(n + 1)), WriteOutcome::kReadOnly);
     EXPECT_EQ(journal.Waiting(), n);
   }
   EXPECT_EQ(folder.Read("Fennow.journal"), Journal(1));
   SetWritable(folder.Path() / "Fennow.journal", true);
   journal.Keep({Reading(4)});
-  EXPECT_EQ(journal.Write(), WriteOutcome::kWritten);
+  EXPECT_EQ(journal.Write(StoreOf(5)), WriteOutcome::kWritten);
   EXPECT_EQ(journal.Waiting(), 0u);
   EXPECT_EQ(folder.Read("Fennow.journal"), Journal(5));
 }
@@ -190,29 +198,165 @@ TEST(JournalFile, AJournalThatIsAFolderIsNoJournalAndNoRecordIsLost) {
   std::int64_t clock = 0;
   JournalFile journal = FileAt(folder, clock);
   journal.Keep({Reading(0), Reading(1)});
-  EXPECT_NE(journal.Write(), WriteOutcome::kWritten);
+  EXPECT_NE(journal.Write(StoreOf(2)), WriteOutcome::kWritten);
   EXPECT_EQ(journal.Waiting(), 2u);
   EXPECT_EQ(ReadJournal(journal.Path()).outcome, ReadOutcome::kNotAFile);
 }
 
-// The write that passes the bound cuts the journal to the newest records, the new ones last.
-TEST(JournalFile, TheWriteThatPassesTheBoundKeepsTheNewestRecords) {
-  test::TestFolder folder;
+// The sums of a journal's records per model, whatever their kind.
+StoredTotals SumsOf(const std::vector<JournalRecord>& records) {
+  StoredTotals sums{};
+  for (const JournalRecord& r : records)
+    sums[static_cast<std::size_t>(r.reading.modelCode)] += r.reading.Added();
+  return sums;
+}
+
+// A full journal: the bound's worth of records, 1024 different ones over and over.
+std::string FullJournal() {
   const std::string block = Journal(1024);  // the bound is a multiple of it
   std::string full;
   full.reserve(kJournalLimit * kJournalRecordSize);
   while (full.size() < kJournalLimit * kJournalRecordSize) full += block;
-  folder.Write("Fennow.journal", full);
+  return full;
+}
+
+StoredTotals FullJournalStore() {
+  StoredTotals totals = StoreOf(1024);
+  totals[88].minutes *= kJournalLimit / 1024;
+  totals[88].whHundredths *= kJournalLimit / 1024;
+  totals[88].co2Hundredths *= kJournalLimit / 1024;
+  return totals;
+}
+
+// The write that passes the bound cuts the journal to the newest records, the new ones last, and
+// keeps what it cut as one carried record before them, dated at the newest record cut: the whole
+// still adds up to the store.
+TEST(JournalFile, TheWriteThatPassesTheBoundKeepsTheNewestRecordsAndTheSumOfTheOthers) {
+  test::TestFolder folder;
+  folder.Write("Fennow.journal", FullJournal());
   std::int64_t clock = 0;
   JournalFile journal = FileAt(folder, clock);
   journal.Keep({Reading(7)});
-  ASSERT_EQ(journal.Write(), WriteOutcome::kWritten);
+  StoredTotals store = FullJournalStore();
+  store[88] += Reading(7).Added();
+  ASSERT_EQ(journal.Write(store), WriteOutcome::kWritten);
+  EXPECT_EQ(journal.TakeCutFailure(), WriteOutcome::kWritten);
   const JournalContents read = ReadJournal(journal.Path());
-  ASSERT_EQ(read.records.size(), kJournalKept);
+  ASSERT_EQ(read.records.size(), 1 + kJournalKept);
   EXPECT_TRUE(read.records.back().reading == Reading(7));
-  EXPECT_EQ(read.records.front().time.utcSeconds,
-            Record((kJournalLimit + 1 - kJournalKept) % 1024).time.utcSeconds);
+  const std::size_t firstKept = kJournalLimit + 1 - kJournalKept;
+  EXPECT_EQ(read.records[1].time.utcSeconds, Record(firstKept % 1024).time.utcSeconds);
+  const JournalRecord& carried = read.records.front();
+  EXPECT_EQ(carried.kind, JournalKind::kCarried);
+  EXPECT_EQ(carried.reading.modelCode, 88);
+  EXPECT_EQ(carried.time.utcSeconds, Record((firstKept - 1) % 1024).time.utcSeconds);
+  EXPECT_EQ(SumsOf(read.records), store);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"Fennow.journal"});
+}
+
+// A cut that fails is told once and not tried again before kJournalCutRetry more records; the
+// appends go on meanwhile, and nothing is lost.
+TEST(JournalFile, ACutThatFailsIsToldOnceAndRetriedSparingly) {
+  test::TestFolder folder;
+  folder.Write("Fennow.journal", FullJournal());
+  // The replacement's temporary name taken by a folder: the cut cannot write, the appends can.
+  std::filesystem::create_directory(folder.Path() / "Fennow.journal.tmp");
+  std::int64_t clock = 0;
+  JournalFile journal = FileAt(folder, clock);
+  StoredTotals store = FullJournalStore();
+  const auto write = [&](std::size_t readings) {
+    std::vector<FiledReading> kept(readings, Reading(1));
+    for (std::size_t n = 0; n < readings; ++n) store[88] += Reading(1).Added();
+    journal.Keep(kept);
+    return journal.Write(store);
+  };
+  ASSERT_EQ(write(1), WriteOutcome::kWritten);
+  EXPECT_EQ(journal.TakeCutFailure(), WriteOutcome::kFailed);
+  EXPECT_EQ(journal.TakeCutFailure(), WriteOutcome::kWritten);  // told once
+  std::filesystem::remove(folder.Path() / "Fennow.journal.tmp");
+  ASSERT_EQ(write(kJournalCutRetry - 1), WriteOutcome::kWritten);
+  EXPECT_EQ(std::filesystem::file_size(folder.Path() / "Fennow.journal"),
+            (kJournalLimit + kJournalCutRetry) * kJournalRecordSize)
+      << "not tried again yet";
+  ASSERT_EQ(write(1), WriteOutcome::kWritten);
+  const JournalContents read = ReadJournal(journal.Path());
+  EXPECT_EQ(read.records.size(), 1 + kJournalKept);
+  EXPECT_EQ(SumsOf(read.records), store);
+}
+
+// What the store holds beyond the journal's sums is recorded when a write lands: recovered, dated
+// then, in a journal with records; carried, dated 1970, in one that holds none yet. A store older
+// than the journal gives a negative difference, and one beyond a field's 32 bits several records.
+TEST(JournalFile, AWriteRecordsWhatTheStoreHoldsBeyondTheJournal) {
+  struct Case {
+    const char* what;
+    std::size_t inJournal;  // records 0 to n - 1 already in the file
+    StoredFigures store;    // code 88's figures in the store
+    std::vector<JournalKind> appended;
+    std::int64_t appendedTime;  // of the appended records
+  };
+  const std::int64_t now = Record(0).time.utcSeconds;
+  const StoredFigures three = StoreOf(3)[88];
+  const Case cases[] = {
+      {"the store a cycle ahead: a kill between save and append",
+       2,
+       three,
+       {JournalKind::kRecovered},
+       now},
+      {"as many as the journal: nothing", 3, three, {}, 0},
+      {"a restored backup, one cycle behind", 3, StoreOf(2)[88], {JournalKind::kRecovered}, now},
+      {"a journal that holds nothing yet", 0, three, {JournalKind::kCarried}, 0},
+      {"beyond 32 bits",
+       0,
+       {1LL << 32, 5, 0},
+       {JournalKind::kCarried, JournalKind::kCarried, JournalKind::kCarried},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestFolder folder;
+    folder.Write("Fennow.journal", Journal(c.inJournal));
+    std::int64_t clock = now - 1800;
+    JournalFile journal = FileAt(folder, clock);
+    StoredTotals store{};
+    store[88] = c.store;
+    ASSERT_EQ(journal.Write(store), WriteOutcome::kWritten);
+    const std::vector<JournalRecord> records = ReadJournal(journal.Path()).records;
+    ASSERT_EQ(records.size(), c.inJournal + c.appended.size());
+    for (std::size_t i = 0; i < c.appended.size(); ++i) {
+      const JournalRecord& r = records[c.inJournal + i];
+      EXPECT_EQ(r.kind, c.appended[i]);
+      EXPECT_EQ(r.time.utcSeconds, c.appendedTime);
+      EXPECT_EQ(r.reading.modelCode, 88);
+      EXPECT_EQ(r.reading.device, "");
+    }
+    EXPECT_EQ(SumsOf(records), store);
+    journal.Keep({Reading(9)});  // the sums are kept up: no second difference
+    store[88] += Reading(9).Added();
+    ASSERT_EQ(journal.Write(store), WriteOutcome::kWritten);
+    EXPECT_EQ(ReadJournal(journal.Path()).records.size(), records.size() + 1);
+  }
+}
+
+// A journal moved away while held (as logrotate's create does, or a user) is let go: the records
+// after go to the file now at the path, which starts with the store's totals as carried ones.
+TEST(JournalFile, AJournalMovedAwayWhileHeldIsNoticedAndANewOneStarted) {
+  test::TestFolder folder;
+  std::int64_t clock = Record(0).time.utcSeconds - 1800;
+  JournalFile journal = FileAt(folder, clock);
+  journal.Keep({Reading(0)});
+  ASSERT_EQ(journal.Write(StoreOf(1)), WriteOutcome::kWritten);
+  std::filesystem::rename(folder.Path() / "Fennow.journal", folder.Path() / "Fennow.journal.1");
+  folder.Write("Fennow.journal", "");
+  journal.Keep({Reading(1)});
+  ASSERT_EQ(journal.Write(StoreOf(2)), WriteOutcome::kWritten);
+  EXPECT_EQ(folder.Read("Fennow.journal.1"), Journal(1));
+  const std::vector<JournalRecord> records = ReadJournal(journal.Path()).records;
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].kind, JournalKind::kCarried);
+  EXPECT_EQ(records[0].time.utcSeconds, 0);
+  EXPECT_TRUE(records[1].reading == Reading(1));
+  EXPECT_EQ(SumsOf(records), StoreOf(2));
 }
 
 TEST(JournalFile, LivesBesideTheAccumulationFile) {
@@ -324,7 +468,16 @@ TEST(JournalConsistency, OverALongRunTheJournalSumsToTheStoreExactly) {
     if (chance(2)) {
       ScriptedDrives::Drive& swapped = bus.drives[random() % bus.drives.size()];
       swapped.kept.handle = nextHandle++;
-      swapped.kept.modelCode = models[random() % models.size()];
+      // A scan gives each drive a code of its own.
+      const auto taken = [&](std::int32_t code) {
+        return std::any_of(
+            bus.drives.begin(), bus.drives.end(),
+            [&](const ScriptedDrives::Drive& d) { return d.kept.modelCode == code; });
+      };
+      std::int32_t code = 0;
+      do code = models[random() % models.size()];
+      while (taken(code) && code != swapped.kept.modelCode);
+      swapped.kept.modelCode = code;
       swapped.counter = static_cast<std::uint16_t>(random() % 60000);
     }
     if (chance(4) && std::filesystem::exists(storePath)) {
@@ -335,16 +488,21 @@ TEST(JournalConsistency, OverALongRunTheJournalSumsToTheStoreExactly) {
       journalWritable = !journalWritable;
       SetWritable(journalPath, journalWritable);
     }
+    // A kill between the save and the journal's append: the cycle's records never reach it.
+    const bool killedAfterSave = chance(2);
     const CycleResult result =
-        RunRefreshCycle({bus, bus, run->store, bus, CycleReads::kEveryKeptDrive, &run->journal},
+        RunRefreshCycle({bus, bus, run->store, bus, CycleReads::kEveryKeptDrive,
+                         killedAfterSave ? nullptr : &run->journal},
                         run->ledger, run->current);
     failedSaves += result.saved.outcome != WriteOutcome::kWritten;
     failedJournalWrites += result.saved.outcome == WriteOutcome::kWritten &&
                            result.journaled != WriteOutcome::kWritten;
-    // A restart loses what waits in memory, the totals and the records alike; one while only
-    // the journal fails would leave the store ahead of it, which no run of the program can know.
-    if (chance(6) && run->journal.Waiting() == 0) {
-      if (result.saved.outcome == WriteOutcome::kWritten) ExpectJournalMatchesStore(folder, cycle);
+    // Every write that lands leaves the journal adding up to the store.
+    if (!killedAfterSave && result.Outcome() == WriteOutcome::kWritten) {
+      ExpectJournalMatchesStore(folder, cycle);
+    }
+    // A restart loses what waits in memory, the totals and the records alike.
+    if (killedAfterSave || chance(4)) {
       run = std::make_unique<ProgramRun>(folder, clock);
       ++restarts;
     }

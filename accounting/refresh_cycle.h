@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "accounting/journal_record.h"
 #include "accounting/savings.h"
-#include "common/whole_file.h"
+#include "common/outcome.h"
 #include "driveaccess/device.h"
 #include "driveaccess/drive_queries.h"
 
@@ -57,6 +59,8 @@ class AccumulationStore {
   // the store lacks; changes nothing when the store cannot be read.
   virtual void LoadAccumulation(SavingsLedger& ledger) = 0;
   virtual StoreSave SaveAccumulation(const SavingsLedger& ledger) = 0;
+  // The figures the store holds, as of the last read or save that landed; none before either.
+  virtual std::optional<StoredTotals> Stored() const = 0;
 };
 
 class Display {
@@ -66,38 +70,17 @@ class Display {
   virtual void UpdateDisplay(std::int32_t modelCode, const LedgerEntry& entry) = 0;
 };
 
-// What one filed reading added to its model's record as the store keeps it: the difference of
-// the stored minutes and hundredths before and after, so that the sums are the store's figures.
-struct FiledReading {
-  std::int32_t modelCode = 0;
-  std::string device = {};
-  std::int32_t counter = 0;
-  std::int64_t minutes = 0;
-  std::int64_t whHundredths = 0;
-  std::int64_t co2Hundredths = 0;
-};
-
-// Where every filed reading is recorded, in the order the cycles filed them.
-class Journal {
- public:
-  virtual ~Journal() = default;
-  // Keeps the readings of one cycle, stamped with its time, until a write lands.
-  virtual void Keep(const std::vector<FiledReading>& readings) = 0;
-  // Writes whatever it keeps. Called only once the store holds the totals those readings are in,
-  // so that the journal never tells of more than the store has.
-  virtual WriteOutcome Write() = 0;
-};
-
 // Which drives a cycle reads: the panel the current one, a program without a panel every kept one.
 enum class CycleReads { kCurrentDrive, kEveryKeptDrive };
 
 struct CycleResult;
 
-// What a cycle hands on once its save and its journal are done, such as an exporter's metrics.
+// What a cycle hands on once its save and its journal are done, such as an exporter's metrics:
+// the figures as stored, never ahead of the file (none while the store was never read).
 class CycleExport {
  public:
   virtual ~CycleExport() = default;
-  virtual WriteOutcome Export(const CycleResult& cycle, const SavingsLedger& ledger) = 0;
+  virtual WriteOutcome Export(const CycleResult& cycle, const StoredTotals* stored) = 0;
 };
 
 struct CycleSteps {
@@ -117,25 +100,29 @@ struct CounterReading {
   CycleValues values;       // what the reading did, when it was filed
 };
 
-struct CycleResult {
-  std::vector<CounterReading> readings;  // in slot order
+// How a save and the journal's write after it ended.
+struct SaveResult {
   StoreSave saved;
   WriteOutcome journaled = WriteOutcome::kWritten;  // not tried while the save fails
-  WriteOutcome exported = WriteOutcome::kWritten;
 
-  // How the cycle's writes ended, for the one warning: the save's failure first, then the
-  // journal's.
+  // For the one warning: the save's failure first, then the journal's.
   WriteOutcome Outcome() const {
     return saved.outcome != WriteOutcome::kWritten ? saved.outcome : journaled;
   }
 };
 
-// The hundredths the accumulation file keeps of a figure: rounded, and held to the 32 bits its
-// reader takes back.
-std::int64_t StoredHundredths(double figure);
+// Saves the ledger, and only once that landed writes the journal, up to the figures now stored.
+SaveResult SaveAndJournal(AccumulationStore& store, Journal* journal, const SavingsLedger& ledger);
+
+struct CycleResult : SaveResult {
+  std::vector<CounterReading> readings;  // in slot order
+  WriteOutcome exported = WriteOutcome::kWritten;
+};
 
 // Runs one whole cycle: scan, select, load, read and file, show, save, journal, export, close.
 // Every failure inside is absorbed; the readings and how the save ended are told in the result.
+// A code's reading after its drive left a scan, or came from another drive than its last one,
+// is a first reading: it sets the baseline and counts nothing of another drive's counter.
 CycleResult RunRefreshCycle(const CycleSteps& steps, SavingsLedger& ledger, CurrentDrive& current);
 
 }  // namespace fennow

@@ -34,6 +34,7 @@ struct Recorder final : DriveSelection, CounterReader, AccumulationStore, Displa
   CurrentDrive closed;
   std::vector<KeptDrive> kept;  // what the scan kept, for a cycle that reads every drive
   std::vector<DeviceHandle> failingDevices;
+  std::optional<StoredTotals> stored;  // as of the last save that landed
 
   DeviceHandle ScanDrives() override {
     calls.push_back("scan");
@@ -67,8 +68,10 @@ struct Recorder final : DriveSelection, CounterReader, AccumulationStore, Displa
   StoreSave SaveAccumulation(const SavingsLedger& ledger) override {
     calls.push_back("save");
     saved = ledger[selectedCode].accumulated;
+    if (saveOutcome == WriteOutcome::kWritten) stored = StoredTotalsOf(ledger);
     return {saveOutcome, {}};
   }
+  std::optional<StoredTotals> Stored() const override { return stored; }
   void CloseDriveHandles(const CurrentDrive& current) override {
     calls.push_back("close");
     closed = current;
@@ -236,28 +239,220 @@ TEST_F(RefreshCycleTest, TellsHowTheSaveEnded) {
 }
 
 // The exporter sees the cycle once its save is done, with the save's outcome and the readings, and
-// before the handles are closed; how it ended is told in the result.
-TEST_F(RefreshCycleTest, ExportsAfterTheSaveAndBeforeTheClose) {
+// before the handles are closed; how it ended is told in the result. The figures it gets are the
+// store's: none before a save landed, then those of the last one that did.
+TEST_F(RefreshCycleTest, ExportsTheStoredFiguresAfterTheSaveAndBeforeTheClose) {
   struct Exporter final : CycleExport {
     Recorder& rec;
+    std::optional<StoredFigures> exported;  // code 1's
     explicit Exporter(Recorder& r) : rec(r) {}
-    WriteOutcome Export(const CycleResult& cycle, const SavingsLedger& ledger) override {
+    WriteOutcome Export(const CycleResult& cycle, const StoredTotals* stored) override {
       rec.calls.push_back("export");
-      EXPECT_EQ(cycle.saved.outcome, WriteOutcome::kDiskFull);
+      EXPECT_EQ(cycle.saved.outcome, rec.saveOutcome);
       EXPECT_EQ(cycle.readings.size(), 1u);
-      EXPECT_EQ(ledger[1].lastCounter, 5000);
+      exported.reset();
+      if (stored != nullptr) exported = (*stored)[1];
       return WriteOutcome::kAccessDenied;
     }
   } exporter(rec);
   rec.scanResult = 0x10;
   rec.selectedCode = 1;
-  rec.counterValue = 5000;
-  rec.saveOutcome = WriteOutcome::kDiskFull;
-  const CycleResult result = RunRefreshCycle(
-      {rec, rec, rec, rec, CycleReads::kCurrentDrive, nullptr, &exporter}, ledger, current);
+  rec.fileReadable = false;  // memory's totals go on
+  const auto run = [&](std::uint16_t counter, WriteOutcome save) {
+    rec.calls.clear();
+    rec.counterValue = counter;
+    rec.saveOutcome = save;
+    return RunRefreshCycle({rec, rec, rec, rec, CycleReads::kCurrentDrive, nullptr, &exporter},
+                           ledger, current);
+  };
+  EXPECT_EQ(run(5000, WriteOutcome::kDiskFull).exported, WriteOutcome::kAccessDenied);
   EXPECT_EQ(rec.calls,
             (Calls{"scan", "select", "load", "read", "display", "save", "export", "close"}));
-  EXPECT_EQ(result.exported, WriteOutcome::kAccessDenied);
+  EXPECT_FALSE(exporter.exported) << "nothing is stored yet";
+  run(5060, WriteOutcome::kWritten);
+  ASSERT_TRUE(exporter.exported);
+  EXPECT_EQ(exporter.exported->minutes, 60);
+  run(5120, WriteOutcome::kReadOnly);
+  run(5180, WriteOutcome::kReadOnly);
+  ASSERT_TRUE(exporter.exported);
+  EXPECT_EQ(exporter.exported->minutes, 60) << "memory is ahead, the store is not";
+  EXPECT_EQ(ledger[1].accumulated.hours, 3);
+}
+
+// The journal keeps every cycle's readings, and is written only once the save landed, with the
+// figures the store then holds.
+TEST_F(RefreshCycleTest, TheJournalIsWrittenOnlyAfterASaveThatLanded) {
+  struct Written final : Journal {
+    Recorder& rec;
+    std::vector<std::int64_t> storedMinutes;  // code 1's, at each write
+    explicit Written(Recorder& r) : rec(r) {}
+    void Keep(const std::vector<FiledReading>& readings) override {
+      rec.calls.push_back("keep " + std::to_string(readings.size()));
+    }
+    WriteOutcome Write(const StoredTotals& stored) override {
+      rec.calls.push_back("journal");
+      storedMinutes.push_back(stored[1].minutes);
+      return WriteOutcome::kWritten;
+    }
+  } journal(rec);
+  rec.scanResult = 0x10;
+  rec.selectedCode = 1;
+  rec.fileReadable = false;  // memory's totals go on
+  const struct {
+    std::uint16_t counter;
+    WriteOutcome save;
+    Calls after;  // the calls after the display
+  } cycles[] = {
+      {5000, WriteOutcome::kWritten, {"keep 1", "save", "journal", "close"}},
+      {5030, WriteOutcome::kDiskFull, {"keep 1", "save", "close"}},
+      {5040, WriteOutcome::kWritten, {"keep 1", "save", "journal", "close"}},
+  };
+  for (const auto& c : cycles) {
+    rec.calls.clear();
+    rec.counterValue = c.counter;
+    rec.saveOutcome = c.save;
+    const CycleResult result =
+        RunRefreshCycle({rec, rec, rec, rec, CycleReads::kCurrentDrive, &journal}, ledger, current);
+    EXPECT_EQ(Calls(rec.calls.begin() + 5, rec.calls.end()), c.after) << c.counter;
+    EXPECT_EQ(result.journaled, WriteOutcome::kWritten);
+  }
+  EXPECT_EQ(journal.storedMinutes, (std::vector<std::int64_t>{0, 40}));
+}
+
+// Drives that come and go, as users plug and unplug them: model codes follow the scan's order,
+// so a code passes from one drive to another, and a drive comes back having counted elsewhere.
+// Nothing of another drive's counter is ever counted, and no stored figure ever falls.
+struct Present {
+  const char* device;
+  std::int32_t code;
+  int counter;  // -1: the read fails
+};
+
+struct Churn {
+  const char* what;
+  std::vector<std::vector<Present>> cycles;  // the drives each scan keeps, in slot order
+  std::vector<std::pair<std::int32_t, std::int64_t>> everyDrive;  // minutes by code, watch
+  std::vector<std::pair<std::int32_t, std::int64_t>> panel;       // the first drive read each cycle
+};
+
+const Churn kChurns[] = {
+    {"a drive arrives",
+     {{{"D:", 88, 1000}},
+      {{"D:", 88, 1000}, {"E:", 89, 5000}},
+      {{"D:", 88, 1010}, {"E:", 89, 5010}}},
+     {{88, 10}, {89, 10}},
+     {{88, 10}, {89, 0}}},
+    {"the first of two leaves: the second takes its code",
+     {{{"D:", 88, 1000}, {"E:", 89, 5000}},
+      {{"D:", 88, 1010}, {"E:", 89, 5010}},
+      {{"E:", 88, 5020}},
+      {{"E:", 88, 5030}}},
+     {{88, 20}, {89, 10}},
+     {{88, 20}, {89, 0}}},
+    {"it comes back and takes its code again",
+     {{{"D:", 88, 1000}, {"E:", 89, 5000}},
+      {{"E:", 88, 5010}},
+      {{"D:", 88, 1020}, {"E:", 89, 5020}},
+      {{"D:", 88, 1030}, {"E:", 89, 5030}}},
+     {{88, 10}, {89, 10}},
+     {{88, 10}, {89, 0}}},
+    {"a used drive put in after the old one was taken out",
+     {{{"D:", 88, 1000}}, {{"D:", 88, 1010}}, {}, {{"D:", 88, 20000}}, {{"D:", 88, 20010}}},
+     {{88, 20}},
+     {{88, 20}}},
+    {"two of one model leave, the first first",
+     {{{"D:", 88, 1000}, {"E:", 89, 5000}},
+      {{"D:", 88, 1010}, {"E:", 89, 5010}},
+      {{"E:", 88, 5020}},
+      {},
+      {{"D:", 88, 1030}, {"E:", 89, 5030}},
+      {{"D:", 88, 1040}, {"E:", 89, 5040}}},
+     {{88, 20}, {89, 20}},
+     {{88, 20}, {89, 0}}},
+    {"two of one model leave, the second first",
+     {{{"D:", 88, 1000}, {"E:", 89, 5000}},
+      {{"D:", 88, 1010}, {"E:", 89, 5010}},
+      {{"D:", 88, 1020}},
+      {},
+      {{"D:", 88, 1030}, {"E:", 89, 5030}},
+      {{"D:", 88, 1040}, {"E:", 89, 5040}}},
+     {{88, 30}, {89, 20}},
+     {{88, 30}, {89, 0}}},
+    {"a counter below the last one",
+     {{{"D:", 88, 1000}}, {{"D:", 88, 1060}}, {{"D:", 88, 1030}}, {{"D:", 88, 1040}}},
+     {{88, 70}},
+     {{88, 70}}},
+    {"the counter wraps past 65535",
+     {{{"D:", 88, 65500}}, {{"D:", 88, 65530}}, {{"D:", 88, 4}}, {{"D:", 88, 34}}},
+     {{88, 60}},
+     {{88, 60}}},
+    {"a failed read while the drive stays",
+     {{{"D:", 88, 1000}}, {{"D:", 88, -1}}, {{"D:", 88, 1030}}},
+     {{88, 30}},
+     {{88, 30}}},
+};
+
+// Plays a churn's scans; the panel's selection is the first drive kept. Shows and keeps nothing.
+struct ChurningDrives final : DriveSelection, CounterReader, AccumulationStore, Display {
+  void LoadAccumulation(SavingsLedger&) override {}
+  StoreSave SaveAccumulation(const SavingsLedger&) override { return {}; }
+  std::optional<StoredTotals> Stored() const override { return std::nullopt; }
+  void UpdateDisplay(std::int32_t, const LedgerEntry&) override {}
+
+  std::vector<Present> scan;
+
+  static DeviceHandle HandleOf(const Present& p) {
+    return static_cast<DeviceHandle>(0x100 + p.device[0]);
+  }
+  DeviceHandle ScanDrives() override { return scan.empty() ? 0 : HandleOf(scan.back()); }
+  void SelectDrive(CurrentDrive& current) override {
+    current.handle = scan.empty() ? 0 : HandleOf(scan.front());
+    current.modelCode = scan.empty() ? 0 : scan.front().code;
+  }
+  std::vector<KeptDrive> KeptDrives() const override {
+    std::vector<KeptDrive> kept;
+    for (const Present& p : scan) kept.push_back({HandleOf(p), p.code, p.device});
+    return kept;
+  }
+  void CloseDriveHandles(const CurrentDrive&) override {}
+  std::int32_t ReadPowerSavingCounter(DeviceHandle device, CounterReply& reply) override {
+    for (const Present& p : scan) {
+      if (HandleOf(p) != device || p.counter < 0) continue;
+      reply[6] = static_cast<std::uint8_t>(p.counter >> 8 & 0xFF);
+      reply[7] = static_cast<std::uint8_t>(p.counter & 0xFF);
+      return 0;
+    }
+    return 0x20400;
+  }
+};
+
+TEST(RefreshCycleChurn, DrivesThatComeAndGoCountOnlyTheirOwnMinutesAndNothingFalls) {
+  for (const Churn& churn : kChurns) {
+    for (const CycleReads reads : {CycleReads::kEveryKeptDrive, CycleReads::kCurrentDrive}) {
+      SCOPED_TRACE(std::string(churn.what) +
+                   (reads == CycleReads::kEveryKeptDrive ? ", every drive" : ", the panel"));
+      ChurningDrives drives;
+      SavingsLedger ledger;
+      ledger.SetFirstReadingFlags(true);
+      CurrentDrive current;
+      StoredTotals before{};
+      for (std::size_t i = 0; i < churn.cycles.size(); ++i) {
+        drives.scan = churn.cycles[i];
+        RunRefreshCycle({drives, drives, drives, drives, reads}, ledger, current);
+        const StoredTotals now = StoredTotalsOf(ledger);
+        for (std::size_t code = 1; code < now.size(); ++code) {
+          EXPECT_GE(now[code].minutes, before[code].minutes) << "cycle " << i << ", code " << code;
+          EXPECT_GE(now[code].whHundredths, before[code].whHundredths) << "cycle " << i;
+          EXPECT_GE(now[code].co2Hundredths, before[code].co2Hundredths) << "cycle " << i;
+        }
+        before = now;
+      }
+      for (const auto& [code, minutes] :
+           reads == CycleReads::kEveryKeptDrive ? churn.everyDrive : churn.panel) {
+        EXPECT_EQ(TotalMinutes(ledger[code].accumulated), minutes) << "code " << code;
+      }
+    }
+  }
 }
 
 void SetWritable(const std::filesystem::path& file, bool writable) {

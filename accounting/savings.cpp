@@ -1,8 +1,10 @@
 #include "accounting/savings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace fennow {
 namespace {
@@ -74,6 +76,29 @@ std::int32_t Add32(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
+std::int64_t TotalMinutes(const AccumulationRecord& r) {
+  return std::int64_t{r.days} * 1440 + std::int64_t{r.hours} * 60 + r.minutes;
+}
+
+std::int64_t StoredHundredths(double figure) {
+  constexpr double kLargest = std::numeric_limits<std::int32_t>::max();
+  constexpr double kSmallest = std::numeric_limits<std::int32_t>::min();
+  // nearbyint in the default rounding mode: an exact half goes to the even neighbour, as printf's.
+  return static_cast<std::int64_t>(std::nearbyint(std::clamp(figure * 100.0, kSmallest, kLargest)));
+}
+
+StoredFigures StoredFiguresOf(const AccumulationRecord& record) {
+  return {TotalMinutes(record), StoredHundredths(record.wh), StoredHundredths(record.co2)};
+}
+
+StoredTotals StoredTotalsOf(const SavingsLedger& ledger) {
+  StoredTotals totals{};
+  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
+    totals[static_cast<std::size_t>(code)] = StoredFiguresOf(ledger[code].accumulated);
+  }
+  return totals;
+}
+
 std::optional<double> PowerRate(std::int32_t modelCode) {
   for (const RateRange& r : kRates) {
     if (modelCode < r.first) break;
@@ -126,7 +151,9 @@ CycleValues ApplyCounterReading(SavingsLedger& ledger, std::int32_t modelCode,
     v.minuteDelta = d - e.lastCounter;
     if (v.minuteDelta < 0) v.minuteDelta = 0;
     v.minutesSinceBaseline = d - e.baselineCounter;
-    if (v.minutesSinceBaseline < 1) v.baselineReset = true;
+    // A counter that went back counts afresh from where it stands: the current figures fall with
+    // it, and a fall of theirs must not reach the totals.
+    if (v.minutesSinceBaseline < 1 || d < e.lastCounter) v.baselineReset = true;
 
     AddMinutes(acc, v.minuteDelta);
   }

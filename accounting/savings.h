@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace fennow {
 
@@ -22,10 +23,39 @@ struct AccumulationRecord {
   bool operator==(const AccumulationRecord&) const = default;
 };
 
+// The figures of a record as the accumulation file keeps them: whole minutes, and hundredths held
+// to the 32 bits its reader takes back. What the journal, the metrics and every sum count in.
+struct StoredFigures {
+  std::int64_t minutes = 0;
+  std::int64_t whHundredths = 0;
+  std::int64_t co2Hundredths = 0;
+
+  bool operator==(const StoredFigures&) const = default;
+  StoredFigures& operator+=(const StoredFigures& other) {
+    minutes += other.minutes;
+    whHundredths += other.whHundredths;
+    co2Hundredths += other.co2Hundredths;
+    return *this;
+  }
+  StoredFigures operator-(const StoredFigures& other) const {
+    return {minutes - other.minutes, whHundredths - other.whHundredths,
+            co2Hundredths - other.co2Hundredths};
+  }
+  bool IsZero() const { return *this == StoredFigures{}; }
+};
+
+// The record's time in minutes: days, hours and minutes as they stand, whatever their range.
+std::int64_t TotalMinutes(const AccumulationRecord& record);
+// A figure in the hundredths the file keeps: rounded half to even (as "%0.0f" writes it), and held
+// to 32 bits.
+std::int64_t StoredHundredths(double figure);
+StoredFigures StoredFiguresOf(const AccumulationRecord& record);
+
 struct LedgerEntry {
   // Run values: never stored, started afresh by every run.
   bool firstReading = false;
   std::int32_t lastCounter = 0;
+  std::string lastDevice;  // the drive of the last reading, as the scan named it
   std::int32_t baselineCounter = 0;
   double currentWh = 0.0;
   double currentCo2 = 0.0;
@@ -45,6 +75,11 @@ struct SavingsLedger {
     for (LedgerEntry& e : entries) e.firstReading = value;
   }
 };
+
+// Figures by model code, 0 to 999; entry 0 belongs to no model.
+using StoredTotals = std::array<StoredFigures, kLedgerSize>;
+// The ledger's records as the file would keep them.
+StoredTotals StoredTotalsOf(const SavingsLedger& ledger);
 
 // The values one reading works with, for inspection; increments start at 0 in every cycle.
 struct CycleValues {
@@ -68,7 +103,9 @@ double RoundToHundredths(double x);
 // stays at the largest 32-bit value instead of wrapping.
 void AddMinutes(AccumulationRecord& record, std::int32_t minutes);
 
-// Files one successful counter reading (0 to 65535) under modelCode (1 to 999).
+// Files one successful counter reading (0 to 65535) under modelCode (1 to 999). A reading below
+// the last one (the counter went back, or wrapped past 65535) moves the baseline and adds nothing:
+// no accumulated figure ever falls.
 CycleValues ApplyCounterReading(SavingsLedger& ledger, std::int32_t modelCode,
                                 std::int32_t counterReading);
 

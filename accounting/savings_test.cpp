@@ -202,6 +202,9 @@ TEST(ApplyCounterReading, BaselineResets) {
       {"counter wraps past 65535", {65000, 65535, 20}, 0.0, 20, 9.94},
       {"second reading equal to the first", {4000, 4000}, 0.0, 4000, 0.0},
       {"falls back to exactly the baseline", {4000, 4120, 4000}, 0.0, 4000, 2.23},
+      // Below the last reading, above the baseline: the current figure starts afresh there, and
+      // the totals keep what was added instead of falling with it.
+      {"falls back above the baseline", {1000, 1120, 1060}, 0.0, 1060, 2.23},
   };
   for (const Case& c : cases) {
     SavingsLedger ledger = FreshLedger();
@@ -215,17 +218,6 @@ TEST(ApplyCounterReading, BaselineResets) {
     EXPECT_EQ(e.baselineCounter, c.baseline) << c.what;
     EXPECT_NEAR(e.accumulated.wh, c.accWh, 1e-9) << c.what;
   }
-}
-
-TEST(ApplyCounterReading, LowerReadingAboveBaselineLowersTheTotals) {
-  SavingsLedger ledger = FreshLedger();
-  for (int counter : {1000, 1120, 1060}) ApplyCounterReading(ledger, 1, counter);
-  const LedgerEntry& e = ledger[1];
-  EXPECT_EQ(e.currentWh, 1.11);  // 60 minutes at 1.1149999999999998 W
-  EXPECT_NEAR(e.accumulated.wh, 1.11, 1e-9);
-  EXPECT_NEAR(e.accumulated.co2, 0.68, 1e-9);
-  EXPECT_EQ(e.accumulated.hours, 2);  // time never goes back
-  EXPECT_EQ(e.baselineCounter, 1000);
 }
 
 TEST(ApplyCounterReading, CodeWithoutRateCountsTimeOnly) {

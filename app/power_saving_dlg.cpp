@@ -425,8 +425,8 @@ bool CPowerSavingDlg::MayExit() {
   }
   if (!saveFailing_) return true;
   Program& program = TheProgram();
-  const WriteOutcome saved = program.store->SaveAccumulation(program.ledger).outcome;
-  if (saved == WriteOutcome::kWritten) program.journal->Write();
+  const WriteOutcome saved =
+      SaveAndJournal(*program.store, program.journal.get(), program.ledger).saved.outcome;
   const std::int64_t lost = program.store->UnsavedMinutes(program.ledger);
   if (saved == WriteOutcome::kWritten || lost == 0 || sent) return true;
   askingToExit_ = true;

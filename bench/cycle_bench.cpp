@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,7 @@ class TimedStore final : public AccumulationStore {
   StoreSave SaveAccumulation(const SavingsLedger& ledger) override {
     return Timed(steps_.save, [&] { return inner_.SaveAccumulation(ledger); });
   }
+  std::optional<StoredTotals> Stored() const override { return inner_.Stored(); }
 
  private:
   AccumulationStore& inner_;
@@ -104,9 +106,9 @@ class TimedJournal final : public Journal {
     keep_ = Clock::now() - start;
   }
   // The append is the Keep and the Write of one cycle together.
-  WriteOutcome Write() override {
+  WriteOutcome Write(const StoredTotals& stored) override {
     const Clock::time_point start = Clock::now();
-    const WriteOutcome outcome = inner_.Write();
+    const WriteOutcome outcome = inner_.Write(stored);
     steps_.journal.push_back(Milliseconds(keep_ + (Clock::now() - start)));
     return outcome;
   }

@@ -22,4 +22,10 @@ FileContents ReadWholeFile(const std::wstring& path) {
   }
 }
 
+WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) {
+  FileReplacement file(path);
+  file.Write(bytes);
+  return file.Commit();
+}
+
 }  // namespace fennow

@@ -8,19 +8,13 @@
 #include <string_view>
 #include <utility>
 
+#include "common/outcome.h"
+
 namespace fennow {
 
 // Beside the file it replaces; left over only by a replacement that was killed, and then
 // overwritten by the next one.
 inline constexpr std::wstring_view kTemporarySuffix = L".tmp";
-
-// How a read ended: a file that is there but cannot be read is not the same as no file at all.
-enum class ReadOutcome {
-  kRead,
-  kMissing,     // nothing at the path, or its folder is missing
-  kNotAFile,    // a folder, a pipe or a device: nothing a whole-file read may take
-  kUnreadable,  // there, but denied, held by another program, or failing to read
-};
 
 struct FileContents {
   ReadOutcome outcome = ReadOutcome::kMissing;
@@ -55,19 +49,32 @@ class FileReader {
   std::uint64_t size_ = 0;
 };
 
-// How a replacement ended, and when it failed, why, as far as the user can act on it.
-enum class WriteOutcome {
-  kWritten,
-  kReadOnly,      // a write-protected file, medium or file system
-  kAccessDenied,  // no rights to the file or its folder, or another program holds it
-  kDiskFull,
-  kUnreadable,  // not tried: the file is there but could not be read, and may hold what we lack
-  kFailed,      // anything else
-};
-
 // Puts bytes in the file's place, creating it when missing. A write-protected file is left alone,
 // as is the old file after any failure; no temporary file stays behind either way.
 WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes);
+
+// The same replacement written in pieces, for a file too large to hold in memory: the pieces go
+// to the temporary file as they come and take the file's place only at Commit. Dropped before
+// Commit, it leaves the old file and no temporary one. On Linux the file is readable by everyone
+// (0644) whatever the umask: an exporter of another user serves the metrics file.
+class FileReplacement {
+ public:
+  explicit FileReplacement(const std::wstring& path);
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement();
+
+  // False once a piece failed; Commit then says why.
+  bool Write(std::string_view bytes);
+  WriteOutcome Commit();
+
+ private:
+  void Discard();
+
+  std::wstring path_;
+  std::intptr_t handle_ = -1;  // the temporary file's HANDLE or descriptor; -1 is neither
+  WriteOutcome outcome_ = WriteOutcome::kWritten;
+};
 
 // How an append ended, and the file's length in bytes once it did.
 struct Appended {
@@ -78,8 +85,8 @@ struct Appended {
 // A file that grows by whole records of unit bytes each, created when missing. A cycle appends
 // every time, and opening costs more than the write, so the file stays open from the first append
 // to Close. Meanwhile others may read it; on Windows nobody may write, rename or delete it, on
-// Linux a file deleted or renamed over is noticed and the path opened again. A write-protected
-// file is left alone, also one protected while held.
+// Linux a file moved, deleted or renamed over is noticed and the path opened again. A
+// write-protected file is left alone, also one protected while held.
 class RecordAppender {
  public:
   RecordAppender(std::wstring path, std::size_t unit) : path_(std::move(path)), unit_(unit) {}
@@ -94,6 +101,9 @@ class RecordAppender {
   Appended Append(std::string_view bytes);
   // Lets go of the file, so that it can be replaced.
   void Close();
+  // The file held is no longer the one at the path (moved away, deleted or replaced, which only
+  // Linux allows while it is held): the next append goes to the path's file, or makes one.
+  bool Lost() const;
 
  private:
   // Opens the path, creating the file when missing.

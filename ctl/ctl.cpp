@@ -40,7 +40,7 @@ constexpr char kUsage[] =
 constexpr char kHelp[] =
     "  status               lists the KIVO drives with their counters, then the stored totals\n"
     "  watch                files every drive's readings into the store each interval, until\n"
-    "                       SIGTERM or Ctrl+C; one line on standard output per cycle\n"
+    "                       Ctrl+C (or SIGTERM on Linux); one line on standard output per cycle\n"
     "  history              the savings of each day and model from the journal beside the store\n"
     "  --json               status or history as one JSON object\n"
     "  --prom               status as Prometheus metrics (text format 0.0.4)\n"
@@ -54,7 +54,8 @@ constexpr char kHelpEnd[] =
     "  --interval MINUTES   the time between two cycles, 30 unless told; decimals allowed\n"
     "  An option's value may also follow an equals sign: --store=FILE.\n"
     "exit codes: 0 done; 1 no KIVO drive found; 2 bad usage, a store that cannot be read or is\n"
-    "held, or drives the system refuses for want of rights\n";
+    "held, or drives the system refuses for want of rights; 3 a watch stopped with minutes that\n"
+    "its store could not take\n";
 constexpr double kDefaultIntervalMinutes = 30;
 constexpr int kDefaultHistoryDays = 30;
 constexpr int kLongestHistoryDays = 100 * 366;
@@ -77,6 +78,7 @@ struct NoDisplay final : Display {
 struct StoreAlreadyRead final : AccumulationStore {
   void LoadAccumulation(SavingsLedger&) override {}
   StoreSave SaveAccumulation(const SavingsLedger&) override { return {}; }
+  std::optional<StoredTotals> Stored() const override { return std::nullopt; }
 };
 
 // The panel's cycle for every drive the scan keeps, on the fennowctl side of things.
@@ -417,7 +419,8 @@ int Status(const Options& options, CtlSystem& system, std::string& out, std::str
   const std::string refusal = drives.bus().Refusal();
   if (!refusal.empty() && (states.empty() || !allRead)) return Fail(err, kCtlCannotRun, refusal);
   if (options.prom) {
-    out += MetricsText(cycle.slots(), result, ledger, SecondsSince1970());
+    const StoredTotals stored = StoredTotalsOf(ledger);
+    out += MetricsText(cycle.slots(), result, &stored, SecondsSince1970());
   } else {
     out += options.json ? StatusJson(states, ledger) : StatusText(states, ledger);
   }
@@ -501,6 +504,12 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
                     Utf8(*options.textfile) + "; each cycle tries again");
     }
     lastMetrics = result.exported;
+    if (const WriteOutcome cut = journal.TakeCutFailure(); cut != WriteOutcome::kWritten) {
+      system.Report("fennowctl: the history " + Utf8(journal.Path()) +
+                    " could not be cut back to " + std::to_string(kJournalKept) + " records (" +
+                    std::string(OutcomeName(cut)) + "); it is tried again after " +
+                    std::to_string(kJournalCutRetry) + " more records; nothing is lost meanwhile.");
+    }
     system.Print(CycleTally(result).Line(system.LocalTime()));
 
     const bool kept = !result.readings.empty();
@@ -513,13 +522,19 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
   }
   // Stopped: the minutes counted since the last save that landed get one more try.
   if (lastSave == WriteOutcome::kWritten) return kCtlDone;
-  const WriteOutcome retry = store.SaveAccumulation(cycle.ledger()).outcome;
-  if (retry == WriteOutcome::kWritten) journal.Write();
+  const SaveResult retry = SaveAndJournal(store, &journal, cycle.ledger());
+  if (journal.Waiting() != 0 && retry.saved.outcome == WriteOutcome::kWritten) {
+    // The totals hold them: the next start's first write records what the journal lacks.
+    system.Report("fennowctl: " + std::to_string(journal.Waiting()) +
+                  " readings could not be written to the history " + Utf8(journal.Path()) +
+                  "; the next watch or panel records their figures on the day it starts");
+  }
   const std::int64_t lost = store.UnsavedMinutes(cycle.ledger());
-  if (retry == WriteOutcome::kWritten || lost == 0) return kCtlDone;
+  if (retry.saved.outcome == WriteOutcome::kWritten || lost == 0) return kCtlDone;
   return Fail(err, kCtlUnsaved,
               "the totals of " + std::to_string(lost) + " minutes could not be saved to " +
-                  Utf8(storePath) + ": " + Utf8(SaveFailureReason(LanguageTexts{}, retry)));
+                  Utf8(storePath) + ": " +
+                  Utf8(SaveFailureReason(LanguageTexts{}, retry.saved.outcome)));
 }
 
 // Hundredths as the file keeps figures: 1.67, -0.05.
@@ -555,7 +570,7 @@ int History(const Options& options, CtlSystem& system, std::string& out, std::st
   const std::wstring path = JournalPathBeside(store);
   const JournalTime now = system.Now();
   const std::int32_t first = LocalDay(now) - options.days + 1;
-  const JournalSums journal = SumJournal(path, Period::kDay, now.utcSeconds, first);
+  const JournalSums journal = SumJournal(path, Period::kDay, now, first);
   if (journal.outcome == ReadOutcome::kNotAFile) {
     return Fail(err, kCtlCannotRun, "the journal " + Utf8(path) + " is not a regular file");
   }

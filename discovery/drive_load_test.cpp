@@ -124,8 +124,8 @@ const Scenario kScenarios[] = {
     {"the counter falls back above its baseline",
      {{kFallsBack.c_str()}, {nullptr}, {nullptr}},
      3,
-     // 60 minutes give 0.15 Wh; back at 30 the current figure drops and takes the total with it.
-     {{88, {0, 1, 0, 0.08, 0.05}}},
+     // 60 minutes give 0.15 Wh; back at 30 the baseline moves there, and the total keeps them.
+     {{88, {0, 1, 0, 0.15, 0.09}}},
      {L"MTX (D:)"}},
 };
 

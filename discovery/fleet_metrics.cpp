@@ -1,7 +1,6 @@
 #include "discovery/fleet_metrics.h"
 
 #include <chrono>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -59,18 +58,14 @@ std::string Family(const char* name, const char* type, const char* help,
   return text;
 }
 
-bool HasTotals(const AccumulationRecord& r) {
-  return r.days != 0 || r.hours != 0 || r.minutes != 0 || r.wh != 0 || r.co2 != 0;
-}
-
 // The file keeps hundredths of a Wh, so the joules are whole: each hundredth is 36 J.
-std::string Joules(double wh) { return std::to_string(std::llround(wh * 100) * 36); }
+std::string Joules(const StoredFigures& f) { return std::to_string(f.whHundredths * 36); }
 
-std::string Seconds(const AccumulationRecord& r) {
-  const std::int64_t minutes = (static_cast<std::int64_t>(r.days) * 24 + r.hours) * 60 +
-                               static_cast<std::int64_t>(r.minutes);
-  return std::to_string(minutes * 60);
+std::string Grams(const StoredFigures& f) {
+  return FormatFixed(static_cast<double>(f.co2Hundredths) / 100.0, 2);
 }
+
+std::string Seconds(const StoredFigures& f) { return std::to_string(f.minutes * 60); }
 
 const DriveSlot* SlotOf(const SlotTable& slots, DeviceHandle handle) {
   for (const DriveSlot& slot : slots) {
@@ -82,15 +77,15 @@ const DriveSlot* SlotOf(const SlotTable& slots, DeviceHandle handle) {
 }  // namespace
 
 std::string MetricsText(const SlotTable& slots, const CycleResult& cycle,
-                        const SavingsLedger& ledger, std::int64_t endedSeconds) {
+                        const StoredTotals* stored, std::int64_t endedSeconds) {
   std::vector<std::string> joules, grams, seconds;
-  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
-    const AccumulationRecord& r = ledger[code].accumulated;
-    if (!HasTotals(r)) continue;
+  for (std::int32_t code = kFirstStoredCode; stored != nullptr && code <= kLastStoredCode; ++code) {
+    const StoredFigures& f = (*stored)[static_cast<std::size_t>(code)];
+    if (f.IsZero()) continue;
     const Labels model = {{"model_code", std::to_string(code)}, {"model", Ascii(ModelLabel(code))}};
-    joules.push_back(Sample("fennow_saved_energy_joules_total", model, Joules(r.wh)));
-    grams.push_back(Sample("fennow_avoided_co2_grams_total", model, FormatFixed(r.co2, 2)));
-    seconds.push_back(Sample("fennow_power_saving_seconds_total", model, Seconds(r)));
+    joules.push_back(Sample("fennow_saved_energy_joules_total", model, Joules(f)));
+    grams.push_back(Sample("fennow_avoided_co2_grams_total", model, Grams(f)));
+    seconds.push_back(Sample("fennow_power_saving_seconds_total", model, Seconds(f)));
   }
   std::vector<std::string> drives;
   for (const DriveSlot& slot : slots) {
@@ -110,6 +105,11 @@ std::string MetricsText(const SlotTable& slots, const CycleResult& cycle,
     statuses.push_back(Sample("fennow_drive_read_status", {{"device", slot->device}},
                               std::to_string(reading.status)));
   }
+  std::vector<std::string> failing;
+  for (const WriteOutcome reason : kWriteFailures) {
+    failing.push_back(Sample("fennow_save_failing", {{"reason", std::string(OutcomeName(reason))}},
+                             cycle.Outcome() == reason ? "1" : "0"));
+  }
   return Family("fennow_saved_energy_joules_total", "counter",
                 "Energy the drives of a model saved in power-saving mode, as stored.", joules) +
          Family("fennow_avoided_co2_grams_total", "counter",
@@ -122,6 +122,10 @@ std::string MetricsText(const SlotTable& slots, const CycleResult& cycle,
                 "Status of the last counter read: 0 success, else sense key << 16 | ASC << 8 | "
                 "ASCQ, or a negative call failure.",
                 statuses) +
+         Family("fennow_save_failing", "gauge",
+                "1 for the reason the last cycle's save of the totals, or else of their history, "
+                "failed with; 0 for the others. The totals above are the last ones saved.",
+                failing) +
          Family("fennow_last_cycle_timestamp_seconds", "gauge",
                 "When the refresh cycle that wrote these metrics ended, in seconds since 1970.",
                 {Sample("fennow_last_cycle_timestamp_seconds", {}, std::to_string(endedSeconds))});
@@ -141,8 +145,8 @@ std::int64_t SecondsSince1970() {
       .count();
 }
 
-WriteOutcome MetricsFile::Export(const CycleResult& cycle, const SavingsLedger& ledger) {
-  return WriteMetricsFile(folder_, MetricsText(slots_, cycle, ledger, SecondsSince1970()));
+WriteOutcome MetricsFile::Export(const CycleResult& cycle, const StoredTotals* stored) {
+  return WriteMetricsFile(folder_, MetricsText(slots_, cycle, stored, SecondsSince1970()));
 }
 
 }  // namespace fennow

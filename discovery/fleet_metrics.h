@@ -19,11 +19,12 @@ namespace fennow {
 // (kTemporarySuffix) is not one of them, so a half-written file is never served.
 inline constexpr std::wstring_view kMetricsFileName = L"fennow.prom";
 
-// The totals of every model code whose record is not all zero, the drives the scan kept, the
-// status of each read, and endedSeconds (since 1970) as the time the cycle ended. UTF-8, LF line
-// ends, no timestamps on samples.
+// The totals of every model code whose stored figures are not all zero, as the store holds them
+// (none when stored is null: a store never read), the drives the scan kept, the status of each
+// read, whether the cycle's save failed and why, and endedSeconds (since 1970) as the time the
+// cycle ended. UTF-8, LF line ends, no timestamps on samples.
 std::string MetricsText(const SlotTable& slots, const CycleResult& cycle,
-                        const SavingsLedger& ledger, std::int64_t endedSeconds);
+                        const StoredTotals* stored, std::int64_t endedSeconds);
 
 // The time now, as the metrics give it.
 std::int64_t SecondsSince1970();
@@ -37,7 +38,7 @@ class MetricsFile final : public CycleExport {
  public:
   MetricsFile(std::wstring folder, const SlotTable& slots)
       : folder_(std::move(folder)), slots_(slots) {}
-  WriteOutcome Export(const CycleResult& cycle, const SavingsLedger& ledger) override;
+  WriteOutcome Export(const CycleResult& cycle, const StoredTotals* stored) override;
 
  private:
   std::wstring folder_;

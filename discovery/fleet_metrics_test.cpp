@@ -26,11 +26,13 @@ struct Fixture {
     ledger[999].accumulated = {0, 0, 0, 0, 0.01};  // a code no row gives: no model name
     cycle.readings = {{{11, 88}, 0, {}}, {{12, 1}, 335872, {}}};
   }
+  StoredTotals Stored() const { return StoredTotalsOf(ledger); }
 };
 
 TEST(FleetMetrics, EveryFamilyWithHelpTypeAndTheSamplesOfTheCycle) {
   const Fixture f;
-  EXPECT_EQ(MetricsText(f.slots, f.cycle, f.ledger, 1'797'675'000),
+  const StoredTotals stored = f.Stored();
+  EXPECT_EQ(MetricsText(f.slots, f.cycle, &stored, 1'797'675'000),
             "# HELP fennow_saved_energy_joules_total Energy the drives of a model saved in "
             "power-saving mode, as stored.\n"
             "# TYPE fennow_saved_energy_joules_total counter\n"
@@ -58,6 +60,15 @@ TEST(FleetMetrics, EveryFamilyWithHelpTypeAndTheSamplesOfTheCycle) {
             "# TYPE fennow_drive_read_status gauge\n"
             "fennow_drive_read_status{device=\"E:\"} 0\n"
             "fennow_drive_read_status{device=\"/dev/sg1\"} 335872\n"
+            "# HELP fennow_save_failing 1 for the reason the last cycle's save of the totals, or "
+            "else of their history, failed with; 0 for the others. The totals above are the last "
+            "ones saved.\n"
+            "# TYPE fennow_save_failing gauge\n"
+            "fennow_save_failing{reason=\"read_only\"} 0\n"
+            "fennow_save_failing{reason=\"access_denied\"} 0\n"
+            "fennow_save_failing{reason=\"disk_full\"} 0\n"
+            "fennow_save_failing{reason=\"unreadable\"} 0\n"
+            "fennow_save_failing{reason=\"failed\"} 0\n"
             "# HELP fennow_last_cycle_timestamp_seconds When the refresh cycle that wrote these "
             "metrics ended, in seconds since 1970.\n"
             "# TYPE fennow_last_cycle_timestamp_seconds gauge\n"
@@ -72,14 +83,15 @@ TEST(FleetMetrics, JoulesAreTheStoredWhTimes3600Exactly) {
   for (const auto& c : cases) {
     Fixture f;
     f.ledger[88].accumulated.wh = c.wh;
-    const std::string text = MetricsText(f.slots, f.cycle, f.ledger, 0);
+    const StoredTotals stored = f.Stored();
+    const std::string text = MetricsText(f.slots, f.cycle, &stored, 0);
     EXPECT_NE(text.find(std::string("model=\"MTX\"} ") + c.joules + "\n"), std::string::npos)
         << c.wh;
   }
 }
 
 TEST(FleetMetrics, NoDrivesAndNoTotalsStillGiveEveryFamilyAndTheTime) {
-  const std::string text = MetricsText(SlotTable{}, CycleResult{}, SavingsLedger{}, 5);
+  const std::string text = MetricsText(SlotTable{}, CycleResult{}, nullptr, 5);
   for (const char* family :
        {"fennow_saved_energy_joules_total", "fennow_avoided_co2_grams_total",
         "fennow_power_saving_seconds_total", "fennow_drive_info", "fennow_drive_read_status"}) {
@@ -87,6 +99,35 @@ TEST(FleetMetrics, NoDrivesAndNoTotalsStillGiveEveryFamilyAndTheTime) {
     EXPECT_EQ(text.find(std::string("\n") + family + "{"), std::string::npos) << family;
   }
   EXPECT_NE(text.find("\nfennow_last_cycle_timestamp_seconds 5\n"), std::string::npos);
+}
+
+// One reason of the fixed set is 1 while saves fail: the totals' save first, then the history's.
+TEST(FleetMetrics, AFailingSaveIsToldByItsReason) {
+  const struct {
+    WriteOutcome saved, journaled;
+    const char* failing;  // nullptr: none
+  } cases[] = {
+      {WriteOutcome::kWritten, WriteOutcome::kWritten, nullptr},
+      {WriteOutcome::kReadOnly, WriteOutcome::kWritten, "read_only"},
+      {WriteOutcome::kAccessDenied, WriteOutcome::kWritten, "access_denied"},
+      {WriteOutcome::kDiskFull, WriteOutcome::kWritten, "disk_full"},
+      {WriteOutcome::kUnreadable, WriteOutcome::kWritten, "unreadable"},
+      {WriteOutcome::kFailed, WriteOutcome::kWritten, "failed"},
+      {WriteOutcome::kWritten, WriteOutcome::kDiskFull, "disk_full"},
+  };
+  for (const auto& c : cases) {
+    CycleResult cycle;
+    cycle.saved.outcome = c.saved;
+    cycle.journaled = c.journaled;
+    const std::string text = MetricsText(SlotTable{}, cycle, nullptr, 0);
+    for (const WriteOutcome reason : kWriteFailures) {
+      const std::string name(OutcomeName(reason));
+      const bool failing = c.failing != nullptr && name == c.failing;
+      EXPECT_NE(text.find("fennow_save_failing{reason=\"" + name + "\"} " + (failing ? "1" : "0")),
+                std::string::npos)
+          << name;
+    }
+  }
 }
 
 TEST(FleetMetrics, TheFileReplacesTheOldOneAndLeavesNothingElseInTheFolder) {

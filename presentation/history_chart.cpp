@@ -59,7 +59,7 @@ HistoryChart MakeHistoryChart(const std::vector<JournalRecord>& records, std::in
   const std::int32_t current = period == Period::kDay ? today : MonthOfDay(today);
   const std::int32_t first = current - (period == Period::kDay ? kHistoryDays : kHistoryMonths) + 1;
   for (std::int32_t p = first; p <= current; ++p) chart.bars.push_back({p, 0, 0});
-  for (const PeriodSum& sum : SumsByPeriod(records, period, now.utcSeconds, first)) {
+  for (const PeriodSum& sum : SumsByPeriod(records, period, now, first)) {
     if (sum.modelCode != modelCode) continue;
     chart.hasHistory = true;
     // Counted now by an offset east of today's, a record may fall on tomorrow: it is today's.

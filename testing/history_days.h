@@ -16,7 +16,7 @@ inline constexpr std::int64_t kHour = 3600;
 
 // Wh hundredths by ISO date.
 inline std::map<std::string, std::int64_t> ByDay(const std::vector<JournalRecord>& records,
-                                                 std::int64_t now) {
+                                                 const JournalTime& now) {
   std::map<std::string, std::int64_t> days;
   for (const PeriodSum& sum : SumsByPeriod(records, Period::kDay, now)) {
     days[IsoDate(sum.period)] += sum.whHundredths;

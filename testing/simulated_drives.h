@@ -2,6 +2,7 @@
 // The drive side of a refresh cycle as the program wires it, on the simulated bus of a folder, and
 // the stand-ins for the store and the panel that a cycle may leave out.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace fennow::test {
 struct NoStore final : AccumulationStore {
   void LoadAccumulation(SavingsLedger&) override {}
   StoreSave SaveAccumulation(const SavingsLedger&) override { return {}; }
+  std::optional<StoredTotals> Stored() const override { return std::nullopt; }
 };
 
 struct NoDisplay final : Display {

@@ -60,7 +60,8 @@ TEST(History, ADstChangeGivesA23AndA25HourDay) {
     for (std::int64_t t = c.from - c.offsetBefore * kHour; t < end; t += kHour) {
       records.push_back(At(LocalJournalTime(static_cast<std::time_t>(t))));
     }
-    const auto days = ByDay(records, c.from + 10 * 24 * kHour);
+    const auto days =
+        ByDay(records, LocalJournalTime(static_cast<std::time_t>(c.from + 10 * 24 * kHour)));
     ASSERT_EQ(days.count(c.changeDay), 1u) << c.changeDay;
     EXPECT_EQ(days.at(c.changeDay), c.hours) << c.changeDay;
     std::int64_t total = 0;

@@ -116,20 +116,62 @@ std::int64_t FileReader::ReadAt(std::uint64_t offset, std::size_t size, std::str
   return n;
 }
 
-WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) {
+FileReplacement::FileReplacement(const std::wstring& path) : path_(path) {
   const std::string target = NativePath(path);
-  if (IsWriteProtected(target)) return WriteOutcome::kReadOnly;
+  if (IsWriteProtected(target)) {
+    outcome_ = WriteOutcome::kReadOnly;
+    return;
+  }
   const std::string temporary = NativePath(path + std::wstring(kTemporarySuffix));
-  Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (file.get() < 0) return OutcomeOf(errno);
-  if (WriteAll(file.get(), bytes) && ::fsync(file.get()) == 0 && file.Close() &&
-      ::rename(temporary.c_str(), target.c_str()) == 0) {
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    outcome_ = OutcomeOf(errno);
+    return;
+  }
+  handle_ = fd;
+  if (::fchmod(fd, 0644) != 0) outcome_ = OutcomeOf(errno);
+}
+
+FileReplacement::~FileReplacement() { Discard(); }
+
+void FileReplacement::Discard() {
+  if (handle_ == -1) return;
+  ::close(static_cast<int>(handle_));
+  handle_ = -1;
+  ::unlink(NativePath(path_ + std::wstring(kTemporarySuffix)).c_str());
+}
+
+bool FileReplacement::Write(std::string_view bytes) {
+  if (outcome_ != WriteOutcome::kWritten) return false;
+  if (WriteAll(static_cast<int>(handle_), bytes)) return true;
+  outcome_ = OutcomeOf(errno);
+  return false;
+}
+
+WriteOutcome FileReplacement::Commit() {
+  if (outcome_ != WriteOutcome::kWritten) {
+    Discard();
+    return outcome_;
+  }
+  const std::string target = NativePath(path_);
+  const std::string temporary = NativePath(path_ + std::wstring(kTemporarySuffix));
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  // A failing close is seen: some file systems report write errors only there.
+  bool landed = ::fsync(fd) == 0;
+  int error = errno;
+  if (::close(fd) != 0 && landed) {
+    landed = false;
+    error = errno;
+  }
+  if (landed && ::rename(temporary.c_str(), target.c_str()) == 0) {
     SyncFolderOf(target);
     return WriteOutcome::kWritten;
   }
-  const int error = errno;  // of the step that failed, before the clean-up
+  if (landed) error = errno;  // of the rename, before the clean-up
   ::unlink(temporary.c_str());
-  return OutcomeOf(error);
+  outcome_ = OutcomeOf(error);
+  return outcome_;
 }
 
 WriteOutcome RecordAppender::Open() {
@@ -144,12 +186,27 @@ WriteOutcome RecordAppender::Open() {
   return WriteOutcome::kWritten;
 }
 
+namespace {
+
+// Whether the open file is still the one at the path, with what fstat says of it.
+bool HeldAtPath(int fd, const std::string& path, struct stat& st) {
+  struct stat atPath {};
+  return ::fstat(fd, &st) == 0 && st.st_nlink > 0 && ::stat(path.c_str(), &atPath) == 0 &&
+         atPath.st_dev == st.st_dev && atPath.st_ino == st.st_ino;
+}
+
+}  // namespace
+
+bool RecordAppender::Lost() const {
+  struct stat st {};
+  return handle_ != -1 && !HeldAtPath(static_cast<int>(handle_), NativePath(path_), st);
+}
+
 Appended RecordAppender::Append(std::string_view bytes) {
   // The write-protection and the length are asked of what is open (root opens a protected file);
-  // a file that lost its last name meanwhile was deleted or replaced, and the path is opened again.
+  // a file moved away, deleted or replaced meanwhile is let go, and the path is opened again.
   struct stat st {};
-  const bool held =
-      handle_ != -1 && ::fstat(static_cast<int>(handle_), &st) == 0 && st.st_nlink > 0;
+  const bool held = handle_ != -1 && HeldAtPath(static_cast<int>(handle_), NativePath(path_), st);
   if (!held) {
     Close();
     const WriteOutcome outcome = Open();

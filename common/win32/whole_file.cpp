@@ -135,20 +135,52 @@ std::int64_t FileReader::ReadAt(std::uint64_t offset, std::size_t size, std::str
   return read ? std::int64_t{n} : -1;
 }
 
-WriteOutcome ReplaceWholeFile(const std::wstring& path, std::string_view bytes) {
-  if (IsReadOnly(path)) return WriteOutcome::kReadOnly;
+FileReplacement::FileReplacement(const std::wstring& path) : path_(path) {
+  if (IsReadOnly(path)) {
+    outcome_ = WriteOutcome::kReadOnly;
+    return;
+  }
   const std::wstring temporary = path + std::wstring(kTemporarySuffix);
-  FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return OutcomeOf(GetLastError());
-  if (WriteAll(file.get(), bytes) && FlushFileBuffers(file.get()) && file.Close() &&
-      MoveOverHeldFile(temporary, path)) {
+  const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    outcome_ = OutcomeOf(GetLastError());
+    return;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+FileReplacement::~FileReplacement() { Discard(); }
+
+void FileReplacement::Discard() {
+  if (handle_ == -1) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+  DeleteFileW((path_ + std::wstring(kTemporarySuffix)).c_str());
+}
+
+bool FileReplacement::Write(std::string_view bytes) {
+  if (outcome_ != WriteOutcome::kWritten) return false;
+  if (WriteAll(reinterpret_cast<HANDLE>(handle_), bytes)) return true;
+  outcome_ = OutcomeOf(GetLastError());
+  return false;
+}
+
+WriteOutcome FileReplacement::Commit() {
+  if (outcome_ != WriteOutcome::kWritten) {
+    Discard();
+    return outcome_;
+  }
+  const std::wstring temporary = path_ + std::wstring(kTemporarySuffix);
+  FileHandle file(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+  if (FlushFileBuffers(file.get()) && file.Close() && MoveOverHeldFile(temporary, path_)) {
     return WriteOutcome::kWritten;
   }
-  const DWORD error = GetLastError();  // of the step that failed, before the clean-up
+  outcome_ = OutcomeOf(GetLastError());  // of the step that failed, before the clean-up
   file.Close();
   DeleteFileW(temporary.c_str());
-  return OutcomeOf(error);
+  return outcome_;
 }
 
 WriteOutcome RecordAppender::Open() {
@@ -206,6 +238,9 @@ Appended RecordAppender::Append(std::string_view bytes) {
   size_ += bytes.size();
   return {WriteOutcome::kWritten, size_};
 }
+
+// Held without FILE_SHARE_DELETE, the file cannot be moved, deleted or replaced meanwhile.
+bool RecordAppender::Lost() const { return false; }
 
 void RecordAppender::Close() {
   if (handle_ == -1) return;

@@ -1,6 +1,8 @@
 // fennowctl on Windows: the pass-through drives, the install folder from the registry as the panel
 // finds it, the panel's single-instance marker and a named mutex for the store, Ctrl+C as the stop.
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <ctime>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/win32/install.h"
@@ -25,6 +28,19 @@ constexpr wchar_t kPanelMarker[] = L"" FENNOW_PANEL_INSTANCE;
 constexpr wchar_t kWatchMarker[] = L"Global\\fennowctl watch ";
 
 HANDLE stopRequested = nullptr;
+
+// Windows lines end in CR LF. The streams are binary, so a line that ends so already (the CSV of
+// history) is written as it is, and every other one gets its CR here.
+void Write(std::FILE* stream, std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size() + text.size() / 32);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) lines += '\r';
+    lines += text[i];
+  }
+  std::fwrite(lines.data(), 1, lines.size(), stream);
+  std::fflush(stream);
+}
 HANDLE watchEnded = nullptr;
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
@@ -100,15 +116,9 @@ class Win32CtlSystem final : public CtlSystem {
     return {};
   }
 
-  void Report(const std::string& line) override {
-    std::fputs((line + "\n").c_str(), stderr);
-    std::fflush(stderr);
-  }
+  void Report(const std::string& line) override { Write(stderr, line + "\n"); }
 
-  void Print(const std::string& line) override {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-  }
+  void Print(const std::string& line) override { Write(stdout, line + "\n"); }
 
   JournalTime Now() override { return SystemJournalTime(); }
 
@@ -149,6 +159,8 @@ class Win32CtlSystem final : public CtlSystem {
 
 int wmain(int argc, wchar_t** argv) {
   const std::vector<std::wstring> args(argv + 1, argv + argc);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   const UINT codePage = ::GetConsoleOutputCP();
   ::SetConsoleOutputCP(CP_UTF8);
   std::string out, err;
@@ -161,10 +173,8 @@ int wmain(int argc, wchar_t** argv) {
     code = fennow::kCtlCannotRun;
   }
   if (fennow::watchEnded != nullptr) ::SetEvent(fennow::watchEnded);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
-  std::fwrite(err.data(), 1, err.size(), stderr);
-  std::fflush(stderr);
+  fennow::Write(stdout, out);
+  fennow::Write(stderr, err);
   if (codePage != 0) ::SetConsoleOutputCP(codePage);
   return code;
 }
