@@ -342,41 +342,43 @@ WriteOutcome JournalFile::TakeCutFailure() {
 
 WriteOutcome JournalFile::CutBack() {
   appender_.Close();  // Windows replaces no file held open
-  FileReader file(path_);
-  if (file.outcome() != ReadOutcome::kRead) return WriteOutcome::kFailed;
-  const std::uint64_t records = file.size() / kJournalRecordSize;
-  if (records <= kJournalLimit) return WriteOutcome::kWritten;
-  const std::uint64_t end = records * kJournalRecordSize;
-  const std::uint64_t cut = (records - kJournalKept) * kJournalRecordSize;
-
-  StoredTotals carried{};
-  JournalTime newest;
-  const bool readDropped = ReadOldestFirst(file, 0, cut, [&](std::string_view record) {
-    if (!IsSound(record)) return;
-    const JournalRecord r = DecodeSound(record);
-    newest = r.time;
-    if (IsStoredCode(r.reading.modelCode)) {
-      carried[static_cast<std::size_t>(r.reading.modelCode)] += r.reading.Added();
-    }
-  });
-  if (!readDropped) return WriteOutcome::kFailed;
-
   FileReplacement replacement(path_);
-  std::string out;
-  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
-    EncodeFigures(out, newest, JournalKind::kCarried, code,
-                  carried[static_cast<std::size_t>(code)]);
-  }
-  // The records kept, sound ones only, written a piece at a time.
-  const bool readKept = ReadOldestFirst(file, cut, end, [&](std::string_view record) {
-    if (IsSound(record)) out += record;
-    if (out.size() >= kJournalPiece) {
-      replacement.Write(out);
-      out.clear();
+  {
+    FileReader file(path_);
+    if (file.outcome() != ReadOutcome::kRead) return WriteOutcome::kFailed;
+    const std::uint64_t records = file.size() / kJournalRecordSize;
+    if (records <= kJournalLimit) return WriteOutcome::kWritten;
+    const std::uint64_t end = records * kJournalRecordSize;
+    const std::uint64_t cut = (records - kJournalKept) * kJournalRecordSize;
+
+    StoredTotals carried{};
+    JournalTime newest;
+    const bool readDropped = ReadOldestFirst(file, 0, cut, [&](std::string_view record) {
+      if (!IsSound(record)) return;
+      const JournalRecord r = DecodeSound(record);
+      newest = r.time;
+      if (IsStoredCode(r.reading.modelCode)) {
+        carried[static_cast<std::size_t>(r.reading.modelCode)] += r.reading.Added();
+      }
+    });
+    if (!readDropped) return WriteOutcome::kFailed;
+
+    std::string out;
+    for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
+      EncodeFigures(out, newest, JournalKind::kCarried, code,
+                    carried[static_cast<std::size_t>(code)]);
     }
-  });
-  if (!readKept) return WriteOutcome::kFailed;
-  replacement.Write(out);
+    // The records kept, sound ones only, written a piece at a time.
+    const bool readKept = ReadOldestFirst(file, cut, end, [&](std::string_view record) {
+      if (IsSound(record)) out += record;
+      if (out.size() >= kJournalPiece) {
+        replacement.Write(out);
+        out.clear();
+      }
+    });
+    if (!readKept) return WriteOutcome::kFailed;
+    replacement.Write(out);
+  }  // the file let go: Windows moves nothing over a file open here
   return replacement.Commit();
 }
 

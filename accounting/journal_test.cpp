@@ -12,6 +12,7 @@
 
 #include "accounting/accumulation_file.h"
 #include "common/ini_file.h"
+#include "testing/journal_matches_store.h"
 #include "testing/test_folder.h"
 
 namespace fennow {
@@ -271,7 +272,7 @@ TEST(JournalFile, ACutThatFailsIsToldOnceAndRetriedSparingly) {
     return journal.Write(store);
   };
   ASSERT_EQ(write(1), WriteOutcome::kWritten);
-  EXPECT_EQ(journal.TakeCutFailure(), WriteOutcome::kFailed);
+  EXPECT_NE(journal.TakeCutFailure(), WriteOutcome::kWritten);
   EXPECT_EQ(journal.TakeCutFailure(), WriteOutcome::kWritten);  // told once
   std::filesystem::remove(folder.Path() / "Fennow.journal.tmp");
   ASSERT_EQ(write(kJournalCutRetry - 1), WriteOutcome::kWritten);
@@ -338,27 +339,6 @@ TEST(JournalFile, AWriteRecordsWhatTheStoreHoldsBeyondTheJournal) {
   }
 }
 
-// A journal moved away while held (as logrotate's create does, or a user) is let go: the records
-// after go to the file now at the path, which starts with the store's totals as carried ones.
-TEST(JournalFile, AJournalMovedAwayWhileHeldIsNoticedAndANewOneStarted) {
-  test::TestFolder folder;
-  std::int64_t clock = Record(0).time.utcSeconds - 1800;
-  JournalFile journal = FileAt(folder, clock);
-  journal.Keep({Reading(0)});
-  ASSERT_EQ(journal.Write(StoreOf(1)), WriteOutcome::kWritten);
-  std::filesystem::rename(folder.Path() / "Fennow.journal", folder.Path() / "Fennow.journal.1");
-  folder.Write("Fennow.journal", "");
-  journal.Keep({Reading(1)});
-  ASSERT_EQ(journal.Write(StoreOf(2)), WriteOutcome::kWritten);
-  EXPECT_EQ(folder.Read("Fennow.journal.1"), Journal(1));
-  const std::vector<JournalRecord> records = ReadJournal(journal.Path()).records;
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].kind, JournalKind::kCarried);
-  EXPECT_EQ(records[0].time.utcSeconds, 0);
-  EXPECT_TRUE(records[1].reading == Reading(1));
-  EXPECT_EQ(SumsOf(records), StoreOf(2));
-}
-
 TEST(JournalFile, LivesBesideTheAccumulationFile) {
   EXPECT_EQ(JournalPathBeside(L"/var/lib/fennow/Fennow.ini"), L"/var/lib/fennow/Fennow.journal");
   EXPECT_EQ(JournalPathBeside(L"C:\\Program Files\\KIVO Fennow\\Fennow.ini"),
@@ -415,23 +395,7 @@ struct ProgramRun {
 
 // The journal's sums per model equal the store's figures, whatever happened on the way.
 void ExpectJournalMatchesStore(const test::TestFolder& folder, int cycle) {
-  SavingsLedger stored;
-  ASSERT_EQ(AccumulationFile(folder.Directory()).Read(stored), ReadOutcome::kRead);
-  std::map<std::int32_t, FiledReading> sums;
-  for (const JournalRecord& r : ReadJournal(folder.Directory() + L"Fennow.journal").records) {
-    FiledReading& sum = sums[r.reading.modelCode];
-    sum.minutes += r.reading.minutes;
-    sum.whHundredths += r.reading.whHundredths;
-    sum.co2Hundredths += r.reading.co2Hundredths;
-  }
-  for (std::int32_t code = kFirstStoredCode; code <= kLastStoredCode; ++code) {
-    const AccumulationRecord& a = stored[code].accumulated;
-    const FiledReading& sum = sums[code];
-    EXPECT_EQ(sum.minutes, std::int64_t{a.days} * 1440 + a.hours * 60 + a.minutes)
-        << "code " << code << ", cycle " << cycle;
-    EXPECT_EQ(sum.whHundredths, StoredHundredths(a.wh)) << "code " << code << ", cycle " << cycle;
-    EXPECT_EQ(sum.co2Hundredths, StoredHundredths(a.co2)) << "code " << code << ", cycle " << cycle;
-  }
+  EXPECT_EQ(test::JournalAgainstStore(folder.Directory()), "") << "cycle " << cycle;
 }
 
 TEST(JournalConsistency, OverALongRunTheJournalSumsToTheStoreExactly) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "accounting/accumulation_file.h"
 #include "accounting/journal.h"
 #include "common/utf8.h"
 #include "discovery/model_table.h"
@@ -571,16 +572,29 @@ class HistoryTest : public ProgramTest {
   void SeedJournal() {
     JournalTime at;
     JournalFile journal(install_.Directory() + L"Fennow.journal", [&] { return at; });
+    StoredTotals totals{};
     const auto keep = [&](int back, std::int32_t model, std::int64_t wh, std::int64_t co2) {
       at = NoonDaysBack(back);
-      journal.Keep({{model, "E:", 5000, 30, wh, co2}});
+      const FiledReading reading{model, "E:", 5000, 30, wh, co2};
+      journal.Keep({reading});
+      totals[static_cast<std::size_t>(model)] += reading.Added();
     };
     keep(40, kModel, 5000, 5000);
     for (int back = 29; back >= 0; --back) {
       keep(back, 7, 9999, 9999);
       keep(back, kModel, 10 * (30 - back), 6 * (30 - back));
     }
-    ASSERT_EQ(journal.Write(), WriteOutcome::kWritten);
+    ASSERT_EQ(journal.Write(totals), WriteOutcome::kWritten);
+    // The store holds what the journal tells of, as after the cycles that wrote both.
+    SavingsLedger ledger;
+    for (const std::int32_t model : {kModel, 7}) {
+      const StoredFigures& f = totals[static_cast<std::size_t>(model)];
+      AddMinutes(ledger[model].accumulated, static_cast<std::int32_t>(f.minutes));
+      ledger[model].accumulated.wh = static_cast<double>(f.whHundredths) / 100.0;
+      ledger[model].accumulated.co2 = static_cast<double>(f.co2Hundredths) / 100.0;
+    }
+    ASSERT_EQ(AccumulationFile(install_.Directory()).SaveAccumulation(ledger).outcome,
+              WriteOutcome::kWritten);
     records_ = ReadJournal(install_.Directory() + L"Fennow.journal").records;
     ASSERT_EQ(records_.size(), 61u);
   }

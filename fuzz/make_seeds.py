@@ -3,6 +3,8 @@
 # and those of accumulation_roundtrip_fuzz are what a merged fuzzing run kept.
 # Run from anywhere; it rewrites the generated files in fuzz/corpus/ and leaves the others alone.
 import pathlib
+import struct
+import zlib
 
 corpus = pathlib.Path(__file__).resolve().parent / "corpus"
 
@@ -175,4 +177,26 @@ write("fixed_decimal_fuzz", {
     "smallest": struct.pack("<dB", 5e-324, 20),
     "negative-zero": struct.pack("<dB", -0.0, 2),
     "infinity": struct.pack("<dB", float("inf"), 2),
+})
+
+
+# journal_fuzz: journal files as the program writes them, whole, torn, damaged and of every kind.
+def record(tag, utc, offset, code, device, counter, minutes, wh, co2):
+    head = tag + struct.pack("<qhH", utc, offset, code) + device.ljust(14, b"\0")[:14]
+    head += struct.pack("<Hiii", counter, minutes, wh, co2)
+    return head + struct.pack("<I", zlib.crc32(head))
+
+
+day = 1797000000
+readings = b"".join(record(b"FNJ1", day + 1800 * n, 60, 88, b"E:", 5000 + 30 * n, 30, 56, 34)
+                    for n in range(6))
+write("journal_fuzz", {
+    "readings": readings,
+    "torn-end": readings + readings[:29],
+    "damaged": readings[:60] + b"\xff" + readings[61:],
+    "kinds": record(b"FNJC", 0, 0, 88, b"", 0, 600000, 1500000, 922500) + readings
+             + record(b"FNJR", day + 20000, 60, 88, b"", 0, -300, -560, -340),
+    "clock-set-back": readings + record(b"FNJ1", day - 86400, -600, 7, b"/dev/sg1", 9, 9, 9, 9),
+    "zone-far-east": record(b"FNJ1", day, 840, 1, b"D:", 1, 1, 1, 1)
+                     + record(b"FNJ1", day + 60, -720, 1, b"D:", 2, 1, 1, 1),
 })

@@ -100,6 +100,22 @@ TEST_F(CtlProgramTest, StatusPrintsTheJsonOfTheDrivesAndTheStore) {
             "}\n");
 }
 
+// Every line ends in exactly CR LF on Windows, the CSV's own too, as a spreadsheet reads it.
+TEST_F(CtlProgramTest, LinesEndInOneCrLfTheCsvsAsWell) {
+  dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5200\n");
+  std::ofstream(store, std::ios::binary) << Section(1, 372, 229, 0, 3, 20);
+  const Process status(dir, L"status", Args({L"status"}));
+  const Process csv(dir, L"csv", {L"history", L"--csv", L"--store", store.wstring()});
+  EXPECT_EQ(status.Wait(), 0u);
+  EXPECT_EQ(csv.Wait(), 0u);
+  const std::string statusOut = Read(dir.Path() / "status.out");
+  const std::string csvOut = Read(dir.Path() / "csv.out");
+  EXPECT_EQ(csvOut, "date,modelCode,label,minutes,powerSavingWh,reduceCo2g\r\n");
+  EXPECT_EQ(statusOut,
+            "E:  KIVO     QOR-T407H7        model 1 (DVD)  counter 5200 min\r\n"
+            "model 1: 3.72 Wh, 2.29 g CO2, 0 d 3 h 20 min, stage 2\r\n");
+}
+
 TEST_F(CtlProgramTest, WithoutStoreTheStoreIsTheOneInThePanelsInstallFolder) {
   dir.Write("SimDrives.ini", "[F]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=1\n");
   std::ofstream(store, std::ios::binary) << Section(2, 111, 68, 0, 1, 0);
