@@ -129,7 +129,12 @@ FileReplacement::FileReplacement(const std::wstring& path) : path_(path) {
     return;
   }
   handle_ = fd;
-  if (::fchmod(fd, 0644) != 0) outcome_ = OutcomeOf(errno);
+  // Only a file of ours: the name may lead elsewhere, to a device even.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0644 &&
+      ::fchmod(fd, 0644) != 0) {
+    outcome_ = OutcomeOf(errno);
+  }
 }
 
 FileReplacement::~FileReplacement() { Discard(); }

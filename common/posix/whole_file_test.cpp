@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testing/test_folder.h"
 
@@ -118,6 +119,41 @@ TEST(WholeFileReplacement, AFailureTellsWhy) {
 }
 
 // Whatever the locale: the program's wide paths reach the file system as UTF-8.
+// Readable by everyone whatever the umask, as an exporter of another user reads the metrics
+// file; a file replaced in pieces is the same file.
+TEST(WholeFileReplacement, TheFileIsReadableByEveryoneWhateverTheUmask) {
+  test::TestFolder folder;
+  const mode_t old = ::umask(077);
+  const std::wstring whole = folder.Directory() + L"fennow.prom";
+  const std::wstring pieces = folder.Directory() + L"Fennow.journal";
+  const WriteOutcome wrote = ReplaceWholeFile(whole, "a\n");
+  FileReplacement replacement(pieces);
+  replacement.Write("b");
+  replacement.Write("c");
+  const WriteOutcome committed = replacement.Commit();
+  ::umask(old);
+  ASSERT_EQ(wrote, WriteOutcome::kWritten);
+  ASSERT_EQ(committed, WriteOutcome::kWritten);
+  EXPECT_EQ(folder.Read("Fennow.journal"), "bc");
+  for (const char* name : {"fennow.prom", "Fennow.journal"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((folder.Path() / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << name;
+  }
+}
+
+// A replacement dropped before it was committed leaves the old file, and no temporary one.
+TEST(WholeFileReplacement, OneDroppedUncommittedLeavesTheOldFile) {
+  test::TestFolder folder;
+  folder.Write("Fennow.journal", "old");
+  {
+    FileReplacement replacement(folder.Directory() + L"Fennow.journal");
+    replacement.Write("new");
+  }
+  EXPECT_EQ(folder.Read("Fennow.journal"), "old");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"Fennow.journal"});
+}
+
 TEST(WholeFileReplacement, AFolderWithAnyName) {
   test::TestFolder folder;
   const std::filesystem::path named = folder.Path() / u8"\u6E2C\u8A66-\u00DCn\u00EF";

@@ -9,17 +9,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "accounting/journal.h"
 #include "ctl/ctl.h"
 #include "testing/eventually.h"
 #include "testing/store_cases.h"
@@ -447,6 +451,138 @@ TEST_F(CtlProgramTest, AStoreHeldUnreadableForSomeCyclesLosesNoTotals) {
       << "readings were filed";
   EXPECT_EQ(Read(store), totals);
   EXPECT_NE(watch.Err().find("cannot be saved"), std::string::npos) << watch.Err();
+}
+
+// Minutes, hundredths of Wh and of g by model code, from the JSON of history or of status.
+using Figures = std::map<int, std::array<long long, 3>>;
+
+long long Hundredths(const std::string& decimal) { return std::llround(std::stod(decimal) * 100); }
+
+Figures HistorySums(const std::string& json) {
+  Figures sums;
+  static const std::regex kRow(
+      R"re("modelCode": (\d+), "label": "[^"]*", "minutes": (-?\d+), "powerSavingWh": (-?[\d.]+), "reduceCo2g": (-?[\d.]+))re");
+  for (std::sregex_iterator it(json.begin(), json.end(), kRow), end; it != end; ++it) {
+    std::array<long long, 3>& sum = sums[std::stoi((*it)[1])];
+    sum[0] += std::stoll((*it)[2]);
+    sum[1] += Hundredths((*it)[3]);
+    sum[2] += Hundredths((*it)[4]);
+  }
+  return sums;
+}
+
+Figures StatusTotals(const std::string& json) {
+  Figures totals;
+  static const std::regex kTotal(
+      R"re("modelCode": (\d+), "powerSavingWh": ([\d.]+), "reduceCo2g": ([\d.]+), "days": (\d+), "hours": (\d+), "minutes": (\d+))re");
+  for (std::sregex_iterator it(json.begin(), json.end(), kTotal), end; it != end; ++it) {
+    totals[std::stoi((*it)[1])] = {
+        std::stoll((*it)[4]) * 1440 + std::stoll((*it)[5]) * 60 + std::stoll((*it)[6]),
+        Hundredths((*it)[2]), Hundredths((*it)[3])};
+  }
+  return totals;
+}
+
+class JournalAddsUpTest : public CtlProgramTest {
+ protected:
+  // history of every day there is, summed per model, against the stored totals.
+  void ExpectHistoryEqualsStatus() {
+    Process history(dir, "history", {"history", "--days", "36600", "--json", "--store", store});
+    Process status(dir, "status", Args({"status", "--json"}));
+    ASSERT_EQ(history.Wait(), 0) << history.Err();
+    ASSERT_EQ(status.Wait(), 0) << status.Err();
+    const Figures stored = StatusTotals(status.Out());
+    EXPECT_FALSE(stored.empty()) << status.Out();
+    EXPECT_EQ(HistorySums(history.Out()), stored) << history.Out() << status.Out();
+  }
+  // A watch of its own for a few cycles, stopped.
+  void RunAWatch(const char* name, std::size_t cycles) {
+    Process watch(dir, name, Args({"watch", "--interval", "0.002"}));
+    ASSERT_TRUE(test::Eventually(
+        [&] { return LinesOf(dir.Path() / (std::string(name) + ".out")).size() >= cycles; },
+        60000));
+    watch.Signal(SIGTERM);
+    EXPECT_EQ(watch.Wait(), 0) << watch.Err();
+  }
+};
+
+// Two drives of one model, the first of which is taken out and put back: the second takes its
+// model code meanwhile. Each reading adds at most its own drive's 10 minutes, and no stored
+// figure falls.
+TEST_F(JournalAddsUpTest, DrivesOfOneModelTakenOutAndPutBackCountOnlyTheirOwnMinutes) {
+  const std::string d = "[D]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=1000\nStep=10\n";
+  const std::string e = "[E]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=5000\nStep=10\n";
+  dir.Write("SimDrives.ini", d + e);
+  const std::filesystem::path metrics = dir.Path() / "fennow.prom";
+  Process watch(dir, "watch", Args({"watch", "--interval", "0.002", "--textfile", dir.Path()}));
+  const auto cycles = [&](std::size_t n) {
+    return test::Eventually([&] { return LinesOf(dir.Path() / "watch.out").size() >= n; }, 60000);
+  };
+  ASSERT_TRUE(cycles(4));
+  dir.Write("SimDrives.ini", e);
+  ASSERT_TRUE(cycles(LinesOf(dir.Path() / "watch.out").size() + 4));
+  dir.Write("SimDrives.ini", d + e);
+  ASSERT_TRUE(cycles(LinesOf(dir.Path() / "watch.out").size() + 4));
+  watch.Signal(SIGTERM);
+  EXPECT_EQ(watch.Wait(), 0) << watch.Err();
+  for (const std::string& line : LinesOf(dir.Path() / "watch.out")) {
+    static const std::regex kAdded(R"re(drives? read, (-?[\d.]+) Wh added$)re");
+    std::smatch added;
+    ASSERT_TRUE(std::regex_search(line, added, kAdded)) << line;
+    // Two drives' 10 minutes at 0.15255 W are at most 0.06 Wh.
+    EXPECT_GE(std::stod(added[1]), 0) << line;
+    EXPECT_LE(std::stod(added[1]), 0.06) << line;
+  }
+  for (const JournalRecord& r : ReadJournal((dir.Path() / "Fennow.journal").wstring()).records) {
+    EXPECT_GE(r.reading.minutes, 0);
+    EXPECT_LE(r.reading.minutes, 10) << r.reading.device << " under " << r.reading.modelCode;
+  }
+  ExpectHistoryEqualsStatus();
+}
+
+// A watch stopped while the journal cannot be written says so; nothing is lost: the next
+// watch's first cycle records what the journal lacks, and the history adds up to the store.
+TEST_F(JournalAddsUpTest, AStopWithRecordsThatCouldNotBeWrittenLosesNothing) {
+  dir.Write("SimDrives.ini",
+            "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\nStep=30\n");
+  const std::filesystem::path journal = dir.Path() / "Fennow.journal";
+  Process watch(dir, "watch", Args({"watch", "--interval", "0.002"}));
+  ASSERT_TRUE(Holds(store, "\r\nMinute=30\r\n")) << Read(store);
+  std::filesystem::permissions(journal,
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  ASSERT_TRUE(test::Eventually(
+      [&] { return watch.Err().find("the history cannot be saved") != std::string::npos; }, 60000))
+      << watch.Err();
+  watch.Signal(SIGTERM);
+  EXPECT_EQ(watch.Wait(), 0);
+  EXPECT_NE(watch.Err().find(" readings could not be written to the history " + journal.string() +
+                             "; the next watch or panel records their figures on the day it "
+                             "starts\n"),
+            std::string::npos)
+      << watch.Err();
+  std::filesystem::permissions(journal, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  RunAWatch("next", 2);
+  ExpectHistoryEqualsStatus();
+}
+
+// A journal moved away while a watch holds it, as logrotate's create does: the watch notices
+// and starts a new one, which adds up to the store on its own.
+TEST_F(JournalAddsUpTest, AJournalMovedAwayWhileAWatchRunsIsNoticed) {
+  dir.Write("SimDrives.ini",
+            "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\nStep=30\n");
+  const std::filesystem::path journal = dir.Path() / "Fennow.journal";
+  Process watch(dir, "watch", Args({"watch", "--interval", "0.002"}));
+  ASSERT_TRUE(Holds(store, "\r\nMinute=30\r\n")) << Read(store);
+  std::filesystem::rename(journal, dir.Path() / "Fennow.journal.1");
+  std::ofstream(journal).close();
+  ASSERT_TRUE(test::Eventually([&] { return std::filesystem::file_size(journal) > 0; }, 60000));
+  watch.Signal(SIGTERM);
+  EXPECT_EQ(watch.Wait(), 0) << watch.Err();
+  ExpectHistoryEqualsStatus();
 }
 
 }  // namespace
