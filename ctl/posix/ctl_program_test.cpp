@@ -513,7 +513,6 @@ TEST_F(JournalAddsUpTest, DrivesOfOneModelTakenOutAndPutBackCountOnlyTheirOwnMin
   const std::string d = "[D]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=1000\nStep=10\n";
   const std::string e = "[E]\nType=cdrom\nVendor=KIVO\nProduct=MTX-57N4KV\nCounter=5000\nStep=10\n";
   dir.Write("SimDrives.ini", d + e);
-  const std::filesystem::path metrics = dir.Path() / "fennow.prom";
   Process watch(dir, "watch", Args({"watch", "--interval", "0.002", "--textfile", dir.Path()}));
   const auto cycles = [&](std::size_t n) {
     return test::Eventually([&] { return LinesOf(dir.Path() / "watch.out").size() >= n; }, 60000);
