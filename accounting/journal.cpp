@@ -277,11 +277,16 @@ void JournalFile::Keep(const std::vector<FiledReading>& readings) {
 ReadOutcome JournalFile::ReadSums() {
   StoredTotals sums{};
   bool any = false;
-  const ReadOutcome read = ReadJournalNewestFirst(
-      path_, std::numeric_limits<std::int64_t>::min(), [&](const JournalRecord& record) {
+  FileReader file(path_);
+  // The fields summed straight from the bytes: a start reads the whole journal this way.
+  const ReadOutcome read =
+      ReadNewestFirst(file, std::numeric_limits<std::int64_t>::min(), [&](std::string_view record) {
         any = true;
-        const std::int32_t code = record.reading.modelCode;
-        if (IsStoredCode(code)) sums[static_cast<std::size_t>(code)] += record.reading.Added();
+        const auto code = static_cast<std::int32_t>(Get(record, 14, 2));
+        if (!IsStoredCode(code)) return;
+        sums[static_cast<std::size_t>(code)] +=
+            {Signed32(Get(record, 32, 4)), Signed32(Get(record, 36, 4)),
+             Signed32(Get(record, 40, 4))};
       });
   if (read != ReadOutcome::kRead && read != ReadOutcome::kMissing) return read;
   sums_ = sums;

@@ -12,11 +12,6 @@
 
 namespace {
 
-// Total minutes of a record, in 64 bits.
-std::int64_t TotalMinutes(const fennow::AccumulationRecord& r) {
-  return r.minutes + 60 * (std::int64_t{r.hours} + 24 * std::int64_t{r.days});
-}
-
 // Far enough below the 32-bit limit that no reading (at most 65535 minutes) reaches it.
 bool FarFromTheLimit(const fennow::AccumulationRecord& r) {
   return r.days <= INT32_MAX - 46 && r.hours <= INT32_MAX - 1100 && r.minutes <= INT32_MAX - 120;
@@ -56,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fennow::CycleValues v = fennow::ApplyCounterReading(ledger, code, reading);
 
     FUZZ_CHECK(v.minuteDelta >= 0);
-    const std::int64_t grown = TotalMinutes(e.accumulated) - TotalMinutes(before);
+    const std::int64_t grown = fennow::TotalMinutes(e.accumulated) - fennow::TotalMinutes(before);
     FUZZ_CHECK(grown == v.minuteDelta || (!FarFromTheLimit(before) && grown <= v.minuteDelta));
     FUZZ_CHECK(NoneTurnedNegative(before, e.accumulated));
     FUZZ_CHECK(!startsInRange || InRange(e.accumulated));
@@ -65,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(e.currentWh >= 0.0 && e.currentWh <= maxWh);
     FUZZ_CHECK(e.currentCo2 >= 0.0 && e.currentCo2 <= maxWh);
     FUZZ_CHECK(std::isfinite(e.accumulated.wh) && std::isfinite(e.accumulated.co2));
+    FUZZ_CHECK(v.whIncrement >= 0.0 && v.co2Increment >= 0.0);  // no total ever falls
     FUZZ_CHECK(e.accumulated.wh == before.wh + v.whIncrement ||
                (v.baselineReset && e.accumulated.wh == before.wh));
   }
