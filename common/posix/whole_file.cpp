@@ -193,25 +193,27 @@ WriteOutcome RecordAppender::Open() {
 
 namespace {
 
-// Whether the open file is still the one at the path, with what fstat says of it.
-bool HeldAtPath(int fd, const std::string& path, struct stat& st) {
+// Whether the open file is still the one at the path.
+bool HeldAtPath(int fd, const std::string& path) {
+  struct stat held {};
   struct stat atPath {};
-  return ::fstat(fd, &st) == 0 && st.st_nlink > 0 && ::stat(path.c_str(), &atPath) == 0 &&
-         atPath.st_dev == st.st_dev && atPath.st_ino == st.st_ino;
+  return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::stat(path.c_str(), &atPath) == 0 &&
+         atPath.st_dev == held.st_dev && atPath.st_ino == held.st_ino;
 }
 
 }  // namespace
 
 bool RecordAppender::Lost() const {
-  struct stat st {};
-  return handle_ != -1 && !HeldAtPath(static_cast<int>(handle_), NativePath(path_), st);
+  return handle_ != -1 && !HeldAtPath(static_cast<int>(handle_), NativePath(path_));
 }
 
 Appended RecordAppender::Append(std::string_view bytes) {
   // The write-protection and the length are asked of what is open (root opens a protected file);
-  // a file moved away, deleted or replaced meanwhile is let go, and the path is opened again.
+  // a file that lost its last name meanwhile was deleted or replaced, and the path is opened
+  // again. (One moved away keeps a name: Lost tells that, at the cost of a look at the path.)
   struct stat st {};
-  const bool held = handle_ != -1 && HeldAtPath(static_cast<int>(handle_), NativePath(path_), st);
+  const bool held =
+      handle_ != -1 && ::fstat(static_cast<int>(handle_), &st) == 0 && st.st_nlink > 0;
   if (!held) {
     Close();
     const WriteOutcome outcome = Open();
