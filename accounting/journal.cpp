@@ -315,7 +315,10 @@ void JournalFile::KeepDifference(const StoredTotals& stored) {
 }
 
 WriteOutcome JournalFile::Write(const StoredTotals& stored) {
-  if (appender_.Lost()) sums_.reset();  // a new file starts at the path
+  if (appender_.Lost()) {  // a new file starts at the path
+    appender_.Close();
+    sums_.reset();
+  }
   if (!sums_) {
     const ReadOutcome read = ReadSums();
     if (read != ReadOutcome::kRead) {
