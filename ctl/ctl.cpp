@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #include "accounting/accumulation_file.h"
@@ -33,25 +36,12 @@
 namespace fennow {
 namespace {
 
-constexpr char kUsage[] =
-    "usage: fennowctl status [--json | --prom] [--store FILE] [--simulate DIR] | fennowctl watch "
-    "[--interval MINUTES] [--textfile DIR] [--store FILE] [--simulate DIR] | fennowctl history "
-    "[--days N] [--json | --csv] [--store FILE] | fennowctl --help | fennowctl --version";
-constexpr char kHelp[] =
+constexpr char kCommandsHelp[] =
     "  status               lists the KIVO drives with their counters, then the stored totals\n"
     "  watch                files every drive's readings into the store each interval, until\n"
     "                       Ctrl+C (or SIGTERM on Linux); one line on standard output per cycle\n"
-    "  history              the savings of each day and model from the journal beside the store\n"
-    "  --json               status or history as one JSON object\n"
-    "  --prom               status as Prometheus metrics (text format 0.0.4)\n"
-    "  --csv                history as a header line and one row per day and model\n"
-    "  --days N             history of the last N days, today included; 30 unless told\n"
-    "  --textfile DIR       the watch replaces DIR/fennow.prom, those metrics, after each cycle\n"
-    "  --store FILE         the accumulation file instead of ";
+    "  history              the savings of each day and model from the journal beside the store\n";
 constexpr char kHelpEnd[] =
-    "\n"
-    "  --simulate DIR       the drives of DIR/SimDrives.ini instead of the system's\n"
-    "  --interval MINUTES   the time between two cycles, 30 unless told; decimals allowed\n"
     "  An option's value may also follow an equals sign: --store=FILE.\n"
     "exit codes: 0 done; 1 no KIVO drive found; 2 bad usage, a store that cannot be read or is\n"
     "held, or drives the system refuses for want of rights; 3 a watch stopped with minutes that\n"
@@ -110,6 +100,11 @@ class EveryDriveCycle {
   CurrentDrive current_;
 };
 
+enum Command : unsigned { kStatus = 1, kWatch = 2, kHistory = 4 };
+
+constexpr std::pair<std::wstring_view, Command> kCommands[] = {
+    {L"status", kStatus}, {L"watch", kWatch}, {L"history", kHistory}};
+
 struct Options {
   bool help = false;
   bool json = false;
@@ -135,32 +130,156 @@ std::optional<double> Minutes(const std::wstring& text) {
   return value;
 }
 
+// What an option does with its value (empty for a flag): the error when the value is wrong.
+using TakeOption = std::optional<std::string> (*)(Options&, const std::wstring&);
+
+// An option's name, its value's name in the usage (empty: a flag), the commands that take it,
+// whether it is one of the output forms (of which one at most is given), its help, and what it
+// does. Usage and help list them in this order; <STORE> stands for the default store.
+struct OptionSpec {
+  std::wstring_view name;
+  std::string_view value;
+  unsigned commands;
+  bool form;
+  std::string_view help;
+  TakeOption take;
+};
+
+// A path option's value; an empty one is refused with the words of what it names.
+std::optional<std::string> TakePath(std::optional<std::wstring>& into, const std::wstring& value,
+                                    std::string_view what, std::string_view needs) {
+  if (value.empty()) return std::string(what) + " needs " + std::string(needs);
+  into = value;
+  return {};
+}
+
+constexpr OptionSpec kOptions[] = {
+    {L"--days", "N", kHistory, false, "history of the last N days, today included; 30 unless told",
+     [](Options& o, const std::wstring& value) -> std::optional<std::string> {
+       const std::string narrow = Utf8(value);
+       const auto [end, error] =
+           std::from_chars(narrow.data(), narrow.data() + narrow.size(), o.days);
+       if (narrow.empty() || error != std::errc{} || end != narrow.data() + narrow.size() ||
+           o.days < 1 || o.days > kLongestHistoryDays) {
+         return "--days takes a whole number of days from 1 to " +
+                std::to_string(kLongestHistoryDays);
+       }
+       return {};
+     }},
+    {L"--interval", "MINUTES", kWatch, false,
+     "the time between two cycles, 30 unless told; decimals allowed",
+     [](Options& o, const std::wstring& value) -> std::optional<std::string> {
+       const auto minutes = Minutes(value);
+       if (!minutes) {
+         return "--interval takes minutes, from a millisecond's worth up to a year, such as 30 or "
+                "0.5";
+       }
+       o.intervalMinutes = *minutes;
+       return {};
+     }},
+    {L"--textfile", "DIR", kWatch, false,
+     "the watch replaces DIR/fennow.prom, those metrics, after each cycle",
+     [](Options& o, const std::wstring& value) {
+       return TakePath(o.textfile, value, "--textfile", "a folder");
+     }},
+    {L"--json", "", kStatus | kHistory, true, "status or history as one JSON object",
+     [](Options& o, const std::wstring&) -> std::optional<std::string> {
+       o.json = true;
+       return {};
+     }},
+    {L"--prom", "", kStatus, true, "status as Prometheus metrics (text format 0.0.4)",
+     [](Options& o, const std::wstring&) -> std::optional<std::string> {
+       o.prom = true;
+       return {};
+     }},
+    {L"--csv", "", kHistory, true, "history as a header line and one row per day and model",
+     [](Options& o, const std::wstring&) -> std::optional<std::string> {
+       o.csv = true;
+       return {};
+     }},
+    {L"--store", "FILE", kStatus | kWatch | kHistory, false,
+     "the accumulation file instead of <STORE>",
+     [](Options& o, const std::wstring& value) {
+       return TakePath(o.store, value, "--store", "a file name");
+     }},
+    {L"--simulate", "DIR", kStatus | kWatch, false,
+     "the drives of DIR/SimDrives.ini instead of the system's",
+     [](Options& o, const std::wstring& value) {
+       return TakePath(o.simulate, value, "--simulate", "a folder");
+     }},
+};
+
 // A value cannot start as an option does; a negative number is a value, if a wrong one.
 bool LooksLikeOption(const std::wstring& arg) {
   return arg.size() > 1 && arg[0] == L'-' && arg[1] != L'.' && (arg[1] < L'0' || arg[1] > L'9');
 }
 
-// Each option once; --json or --prom only for status, --interval and --textfile only for watch;
-// --help ends the parse.
-std::variant<Options, UsageError> Parse(const std::wstring& command,
-                                        const std::vector<std::wstring>& args) {
+std::string UsageOf(std::wstring_view name, Command command) {
+  std::string usage = "fennowctl " + Utf8(std::wstring(name));
+  bool inForms = false;
+  for (const OptionSpec& option : kOptions) {
+    if ((option.commands & command) == 0) continue;
+    const std::string shown = Utf8(std::wstring(option.name)) +
+                              (option.value.empty() ? "" : " " + std::string(option.value));
+    if (option.form && inForms) {
+      usage.insert(usage.size() - 1, " | " + shown);
+      continue;
+    }
+    usage += " [" + shown + "]";
+    inForms = option.form;
+  }
+  return usage;
+}
+
+// The usage line of every command.
+std::string Usage() {
+  std::string usage = "usage:";
+  for (const auto& [name, command] : kCommands) usage += " " + UsageOf(name, command) + " |";
+  return usage + " fennowctl --help | fennowctl --version";
+}
+
+std::string Help(const std::wstring& defaultStore) {
+  std::string help = Usage() + "\n" + kCommandsHelp;
+  constexpr std::size_t kColumn = 21;
+  for (const OptionSpec& option : kOptions) {
+    std::string shown = Utf8(std::wstring(option.name)) +
+                        (option.value.empty() ? "" : " " + std::string(option.value));
+    shown.resize(std::max(shown.size() + 1, kColumn), ' ');
+    std::string text(option.help);
+    if (const std::size_t at = text.find("<STORE>"); at != std::string::npos) {
+      text.replace(at, 7, Utf8(defaultStore));
+    }
+    help += "  " + shown + text + "\n";
+  }
+  return help + kHelpEnd;
+}
+
+// Each option once and one output form at most, each only for the commands that take it; --help
+// ends the parse.
+std::variant<Options, UsageError> Parse(Command command, const std::vector<std::wstring>& args) {
   Options options;
-  bool interval = false;
-  int days = 0;  // times --days was given
+  std::vector<const OptionSpec*> given;
+  bool form = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::wstring& arg = args[i];
     const std::size_t equals = arg.rfind(L"--", 0) == 0 ? arg.find(L'=') : std::wstring::npos;
     const std::wstring name = arg.substr(0, equals);
     std::optional<std::wstring> value;
     if (equals != std::wstring::npos) value = arg.substr(equals + 1);
-    const bool history = command == L"history";
-    const bool takesValue =
-        name == L"--store" || (name == L"--simulate" && !history) ||
-        ((name == L"--interval" || name == L"--textfile") && command == L"watch") ||
-        (name == L"--days" && history);
-    if (!takesValue && value)
-      return UsageError{"unexpected argument for " + Utf8(command) + ": " + Utf8(arg)};
-    if (takesValue && !value) {
+    if ((name == L"--help" || name == L"-h") && !value) {
+      options.help = true;
+      return options;
+    }
+    const UsageError unexpected{"unexpected argument for " + Utf8(args[0]) + ": " + Utf8(arg)};
+    const OptionSpec* option = nullptr;
+    for (const OptionSpec& o : kOptions) {
+      if (o.name == name && (o.commands & command) != 0) option = &o;
+    }
+    if (option == nullptr || (option->value.empty() && value) ||
+        std::find(given.begin(), given.end(), option) != given.end() || (option->form && form)) {
+      return unexpected;
+    }
+    if (!option->value.empty() && !value) {
       if (i + 1 == args.size()) return UsageError{Utf8(name) + " needs a value"};
       if (LooksLikeOption(args[i + 1])) {
         return UsageError{Utf8(name) + " needs a value, not the option " + Utf8(args[i + 1]) +
@@ -168,48 +287,12 @@ std::variant<Options, UsageError> Parse(const std::wstring& command,
       }
       value = args[++i];
     }
-    if (name == L"--help" || name == L"-h") {
-      options.help = true;
-      return options;
+    if (const auto wrong = option->take(options, value.value_or(L"")); wrong) {
+      return UsageError{*wrong};
     }
-    if (name == L"--json" && (command == L"status" || history) && !options.json && !options.csv &&
-        !options.prom) {
-      options.json = true;
-    } else if (name == L"--prom" && command == L"status" && !options.json && !options.prom) {
-      options.prom = true;
-    } else if (name == L"--textfile" && command == L"watch" && !options.textfile) {
-      options.textfile = *value;
-    } else if (name == L"--csv" && history && !options.json && !options.csv) {
-      options.csv = true;
-    } else if (name == L"--days" && days == 0) {
-      const std::string narrow = Utf8(*value);
-      const auto [end, error] =
-          std::from_chars(narrow.data(), narrow.data() + narrow.size(), options.days);
-      if (narrow.empty() || error != std::errc{} || end != narrow.data() + narrow.size() ||
-          options.days < 1 || options.days > kLongestHistoryDays) {
-        return UsageError{"--days takes a whole number of days from 1 to " +
-                          std::to_string(kLongestHistoryDays)};
-      }
-      ++days;
-    } else if (name == L"--store" && !options.store) {
-      options.store = *value;
-    } else if (name == L"--simulate" && !options.simulate) {
-      options.simulate = *value;
-    } else if (name == L"--interval" && command == L"watch" && !interval) {
-      const auto minutes = Minutes(*value);
-      if (!minutes) {
-        return UsageError{
-            "--interval takes minutes, from a millisecond's worth up to a year, such as 30 or 0.5"};
-      }
-      options.intervalMinutes = *minutes;
-      interval = true;
-    } else {
-      return UsageError{"unexpected argument for " + Utf8(command) + ": " + Utf8(arg)};
-    }
+    given.push_back(option);
+    form = form || option->form;
   }
-  if (options.store && options.store->empty()) return UsageError{"--store needs a file name"};
-  if (options.simulate && options.simulate->empty()) return UsageError{"--simulate needs a folder"};
-  if (options.textfile && options.textfile->empty()) return UsageError{"--textfile needs a folder"};
   return options;
 }
 
@@ -607,22 +690,31 @@ std::string PathDigest(std::string_view path) {
 
 int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::string& out,
                  std::string& err) {
-  const std::wstring command = args.empty() ? L"" : args[0];
-  if (args.size() == 1 && command == L"--version") {
+  const std::wstring first = args.empty() ? L"" : args[0];
+  if (args.size() == 1 && first == L"--version") {
     out += "fennowctl " FENNOW_VERSION_TEXT "\n";
     return kCtlDone;
   }
-  const bool help = args.size() == 1 && (command == L"--help" || command == L"-h");
-  if (!help && command != L"status" && command != L"watch" && command != L"history") {
-    return Fail(err, kCtlCannotRun, kUsage);
+  if (args.size() == 1 && (first == L"--help" || first == L"-h")) {
+    out += Help(system.DefaultStore());
+    return kCtlDone;
   }
+  const auto* named = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                   [&](const auto& c) { return c.first == first; });
+  if (named == std::end(kCommands)) {
+    if (first.empty() || first[0] == L'-') return Fail(err, kCtlCannotRun, Usage());
+    return Fail(err, kCtlCannotRun,
+                "unknown command '" + Utf8(first) +
+                    "': the commands are status, watch and history (fennowctl --help)");
+  }
+  const Command command = named->second;
   const auto parsed = Parse(command, args);
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     return Fail(err, kCtlCannotRun, usage->message);
   }
   const Options& options = std::get<Options>(parsed);
-  if (help || options.help) {
-    out += std::string(kUsage) + "\n" + kHelp + Utf8(system.DefaultStore()) + kHelpEnd;
+  if (options.help) {
+    out += Help(system.DefaultStore());
     return kCtlDone;
   }
   if (options.simulate) {
@@ -630,8 +722,15 @@ int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::
       return Fail(err, kCtlCannotRun, missing);
     }
   }
-  if (command == L"history") return History(options, system, out, err);
-  return command == L"status" ? Status(options, system, out, err) : Watch(options, system, err);
+  switch (command) {
+    case kStatus:
+      return Status(options, system, out, err);
+    case kWatch:
+      return Watch(options, system, err);
+    case kHistory:
+      break;
+  }
+  return History(options, system, out, err);
 }
 
 }  // namespace fennow

@@ -452,6 +452,8 @@ TEST_F(CtlTest, WrongValuesAndFoldersAreSaidClearly) {
       {{L"watch", L"--interval", L"-1"},
        "--interval takes minutes, from a millisecond's worth up to a year, such as 30 or 0.5"},
       {{L"--version", L"status"}, kUsage},
+      {{L"bogus", L"--json"},
+       "unknown command 'bogus': the commands are status, watch and history (fennowctl --help)"},
       {{L"--help", L"status"}, kUsage},
       {{L"status", L"--simulate", noFolder}, "--simulate: there is no folder " + Utf8(noFolder)},
       {{L"watch", L"--simulate", empty}, "--simulate: there is no SimDrives.ini in " + Utf8(empty)},
