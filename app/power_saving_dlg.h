@@ -9,7 +9,7 @@
 #include "app/drive_list_combo.h"
 #include "app/history_window.h"
 #include "app/tray_icon.h"
-#include "discovery/fleet_metrics.h"
+#include "fleet/metrics_file.h"
 #include "presentation/localization.h"
 #include "presentation/win32/backdrop.h"
 #include "presentation/win32/button_st.h"

@@ -24,7 +24,7 @@
 #include "common/whole_file.h"
 #include "discovery/drive_list.h"
 #include "discovery/drive_scanner.h"
-#include "discovery/fleet_metrics.h"
+#include "fleet/metrics_file.h"
 #include "discovery/model_table.h"
 #include "driveaccess/drive_queries.h"
 #include "driveaccess/pass_through.h"

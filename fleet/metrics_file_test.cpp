@@ -1,7 +1,7 @@
 // The metrics text as the exporters serve it; promtool and Prometheus themselves read it in the
 // fleet step of tools/test.
 
-#include "discovery/fleet_metrics.h"
+#include "fleet/metrics_file.h"
 
 #include <gtest/gtest.h>
 

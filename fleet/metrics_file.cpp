@@ -1,4 +1,4 @@
-#include "discovery/fleet_metrics.h"
+#include "fleet/metrics_file.h"
 
 #include <chrono>
 #include <utility>
