@@ -301,7 +301,8 @@ void HistoryWindow::DrawScales(HDC dc, const HistoryLayout& layout) const {
   Text(dc, texts_.runningTotalTitle, layout.totalTitle, DT_LEFT | DT_VCENTER);
 }
 
-// As many dates as fit side by side, the current day's or month's always among them.
+// As many dates as fit side by side under the plot, the current day's or month's always among
+// them, moved left as far as it needs.
 void HistoryWindow::DrawDates(HDC dc, const HistoryLayout& layout) const {
   const int count = static_cast<int>(shown_->bars.size());
   std::vector<std::wstring> dates;
@@ -312,16 +313,17 @@ void HistoryWindow::DrawDates(HDC dc, const HistoryLayout& layout) const {
     ::GetTextExtentPoint32W(dc, dates.back().c_str(), static_cast<int>(dates.back().size()), &size);
     widest = std::max(widest, static_cast<int>(size.cx));
   }
-  const int share = std::max(layout.plot.width() / std::max(count, 1), 1);
-  const int every = (widest + Scaled(kLabelGap) + share - 1) / share;
   ::SetTextColor(dc, Colour(kHistoryInk));
-  for (int i = count - 1; i >= 0; i -= every) {
+  int limit = layout.plot.right;  // no date reaches past it
+  for (int i = count - 1; i >= 0; --i) {
     const ChartBox bar = BarBox(layout.plot, i, count);
-    const int centre = std::clamp((bar.left + bar.right) / 2, layout.plot.left + widest / 2,
-                                  layout.plot.right - widest / 2);
+    const int centre = (bar.left + bar.right) / 2;
+    if (i < count - 1 && centre + (widest + 1) / 2 > limit) continue;
+    const int at = std::min(centre, limit - (widest + 1) / 2);
+    if (at - widest / 2 < layout.plot.left) break;
     Text(dc, dates[static_cast<std::size_t>(i)],
-         {centre - widest, layout.axis.top, centre + widest, layout.axis.bottom},
-         DT_CENTER | DT_VCENTER);
+         {at - widest, layout.axis.top, at + widest, layout.axis.bottom}, DT_CENTER | DT_VCENTER);
+    limit = at - widest / 2 - Scaled(kLabelGap);
   }
 }
 
@@ -350,10 +352,13 @@ void HistoryWindow::DrawBars(HDC dc, const HistoryLayout& layout) const {
     line.push_back(
         {(bar.left + bar.right) / 2, plot.bottom - 1 - running[static_cast<std::size_t>(i)]});
   }
+  // Inside the plot: the pen's width would take it past the plot's edges.
+  const int saved = ::SaveDC(dc);
+  ::IntersectClipRect(dc, plot.left, plot.top, plot.right, plot.bottom);
   const HPEN pen = ::CreatePen(PS_SOLID, std::max(Scaled(2), 1), Colour(kHistoryRunningTotal));
-  const HGDIOBJ oldPen = ::SelectObject(dc, pen);
+  ::SelectObject(dc, pen);
   ::Polyline(dc, line.data(), static_cast<int>(line.size()));
-  ::SelectObject(dc, oldPen);
+  ::RestoreDC(dc, saved);
   ::DeleteObject(pen);
 }
 

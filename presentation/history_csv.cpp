@@ -8,9 +8,11 @@ namespace {
 // Hundredths as the file keeps figures: 1.67, -0.05.
 std::string Hundredths(std::int64_t hundredths) {
   const std::int64_t whole = hundredths < 0 ? -hundredths : hundredths;
-  const std::string cents = std::to_string(whole % 100);
-  return (hundredths < 0 ? "-" : "") + std::to_string(whole / 100) + "." +
-         (cents.size() == 1 ? "0" : "") + cents;
+  std::string text = hundredths < 0 ? "-" : "";
+  text += std::to_string(whole / 100);
+  text += whole % 100 < 10 ? ".0" : ".";
+  text += std::to_string(whole % 100);
+  return text;
 }
 
 std::string Line(std::initializer_list<std::string_view> fields, char separator) {
