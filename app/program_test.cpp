@@ -657,6 +657,49 @@ class HistoryTest : public ProgramTest {
     return layout;
   }
 
+  // The pixels of colour that text leaves drawn in font on ground, none of it cut.
+  static int InkOf(const std::wstring& text, HFONT font, COLORREF colour, COLORREF ground) {
+    const HDC screen = ::GetDC(nullptr);
+    const HDC dc = ::CreateCompatibleDC(screen);
+    const HGDIOBJ oldFont = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    const HBITMAP picture = ::CreateCompatibleBitmap(screen, size.cx + 8, size.cy + 8);
+    const HGDIOBJ oldPicture = ::SelectObject(dc, picture);
+    const HBRUSH brush = ::CreateSolidBrush(ground);
+    const RECT all{0, 0, size.cx + 8, size.cy + 8};
+    ::FillRect(dc, &all, brush);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, colour);
+    ::TextOutW(dc, 4, 4, text.c_str(), static_cast<int>(text.size()));
+    int ink = 0;
+    for (int y = 0; y < all.bottom; ++y) {
+      for (int x = 0; x < all.right; ++x) ink += ::GetPixel(dc, x, y) == colour;
+    }
+    ::SelectObject(dc, oldPicture);
+    ::SelectObject(dc, oldFont);
+    ::DeleteObject(brush);
+    ::DeleteObject(picture);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    return ink;
+  }
+
+  // The widest of texts in font.
+  static int Widest(const std::vector<std::wstring>& texts, HFONT font) {
+    const HDC dc = ::GetDC(nullptr);
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    int widest = 0;
+    for (const std::wstring& text : texts) {
+      SIZE size{};
+      ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      widest = std::max(widest, static_cast<int>(size.cx));
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return widest;
+  }
+
   std::vector<JournalRecord> records_;
 };
 
@@ -855,7 +898,8 @@ TEST_F(HistoryTest, CopyGivesTheCsvOfFennowctlForTheSameDays) {
 
 // At each scale the labels of both axes, the dates and the running total's title lie inside the
 // window and outside every other part: nothing but the window's ground lies beyond the places the
-// layout gives them, whose columns hold their widest label.
+// layout gives them, each scale's column is as wide as its widest label, and each label shows
+// every pixel of its text.
 TEST_F(HistoryTest, TheAxesLabelsStayInsideTheWindowAtEveryScale) {
   SeedJournal();
   ChildProcess fennow(product_);
@@ -902,14 +946,9 @@ TEST_F(HistoryTest, TheAxesLabelsStayInsideTheWindowAtEveryScale) {
       }
       int stray = 0;
       POINT first{-1, -1};
-      int inkLeft = 0;
-      int inkRight = 0;
       for (int y = 0; y < grab.height(); ++y) {
         for (int x = 0; x < grab.width(); ++x) {
-          const COLORREF c = grab.At(x, y);
-          inkLeft += c == ink && layout.barScale.contains(x, y);
-          inkRight += c == line && layout.totalScale.contains(x, y);
-          if (c == ground) continue;
+          if (grab.At(x, y) == ground) continue;
           if (std::none_of(places.begin(), places.end(),
                            [&](const ChartBox& box) { return box.contains(x, y); })) {
             if (stray++ == 0) first = {x, y};
@@ -918,10 +957,37 @@ TEST_F(HistoryTest, TheAxesLabelsStayInsideTheWindowAtEveryScale) {
       }
       EXPECT_EQ(stray, 0) << "pixels drawn outside their places at " << dpi << " DPI, the first at "
                           << first.x << ", " << first.y;
-      EXPECT_GT(inkLeft, 0) << "no bars' labels at " << dpi << " DPI";
-      EXPECT_GT(inkRight, 0) << "no running total's labels at " << dpi << " DPI";
-      EXPECT_GE(layout.barScale.left, ::MulDiv(kHistoryMargin, dpi, 96) - 1);
-      EXPECT_LE(layout.totalScale.right, grab.width() - ::MulDiv(kHistoryMargin, dpi, 96) + 1);
+      const int margin = ::MulDiv(kHistoryMargin, dpi, 96);
+      EXPECT_GE(layout.barScale.left, margin - 1);
+      EXPECT_LE(layout.totalScale.right, grab.width() - margin + 1);
+
+      const HFONT font = win::CreateUiFont(static_cast<UINT>(dpi));
+      std::vector<std::wstring> totals = AxisLabels(chart.totalScaleHundredths);
+      totals.push_back(LanguageTexts{}.runningTotalTitle);
+      EXPECT_GE(layout.barScale.width(), Widest(AxisLabels(chart.scaleHundredths), font)) << dpi;
+      EXPECT_GE(layout.totalScale.width(), Widest(totals, font)) << dpi;
+      const int marks[] = {layout.plot.top, (layout.plot.top + layout.plot.bottom) / 2,
+                           layout.plot.bottom - 1};
+      const int half = ::MulDiv(kHistoryHalfLabel, dpi, 96);
+      const struct {
+        std::vector<std::wstring> labels;
+        ChartBox column;
+        COLORREF colour;
+      } scales[] = {{AxisLabels(chart.scaleHundredths), layout.barScale, ink},
+                    {AxisLabels(chart.totalScaleHundredths), layout.totalScale, line}};
+      for (const auto& scale : scales) {
+        for (std::size_t i = 0; i < std::size(marks); ++i) {
+          int shown = 0;
+          for (int y = marks[i] - half; y < marks[i] + half; ++y) {
+            for (int x = scale.column.left; x < scale.column.right; ++x) {
+              shown += grab.At(x, y) == scale.colour;
+            }
+          }
+          EXPECT_EQ(shown, InkOf(scale.labels[i], font, scale.colour, ground))
+              << Utf8(scale.labels[i]) << " at " << dpi << " DPI";
+        }
+      }
+      ::DeleteObject(font);
     }
   }
   ::VirtualFreeEx(fennow.handle(), remote, 0, MEM_RELEASE);
