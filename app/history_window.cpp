@@ -253,7 +253,9 @@ void HistoryWindow::LayOut() {
   for (const auto& p : places) {
     p.control.MoveWindow(p.box.left, p.box.top, p.box.width(), p.box.height());
   }
-  InvalidateRect(nullptr, false);
+  // The controls whole too: grown, a control repaints only the part it gained, in a font it may
+  // just have changed.
+  ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 // The whole client area in a memory picture, then one copy to the screen: nothing is seen half
@@ -301,29 +303,28 @@ void HistoryWindow::DrawScales(HDC dc, const HistoryLayout& layout) const {
   Text(dc, texts_.runningTotalTitle, layout.totalTitle, DT_LEFT | DT_VCENTER);
 }
 
-// As many dates as fit side by side under the plot, the current day's or month's always among
-// them, moved left as far as it needs.
+// As many dates as fit side by side under the plot, the one under way always among them, said to
+// be so far and moved left as far as it needs.
 void HistoryWindow::DrawDates(HDC dc, const HistoryLayout& layout) const {
   const int count = static_cast<int>(shown_->bars.size());
-  std::vector<std::wstring> dates;
-  int widest = 1;
-  for (const HistoryBar& bar : shown_->bars) {
-    dates.push_back(win::HistoryDate(bar, shown_->period, false));
-    SIZE size{};
-    ::GetTextExtentPoint32W(dc, dates.back().c_str(), static_cast<int>(dates.back().size()), &size);
-    widest = std::max(widest, static_cast<int>(size.cx));
-  }
   ::SetTextColor(dc, Colour(kHistoryInk));
-  int limit = layout.plot.right;  // no date reaches past it
+  // No date reaches past it, even by the pixels a last glyph may stand out of its advance.
+  int limit = layout.plot.right - Scaled(2);
   for (int i = count - 1; i >= 0; --i) {
+    const std::wstring date =
+        win::HistoryDate(shown_->bars[static_cast<std::size_t>(i)], shown_->period, false);
+    const std::wstring text = i == count - 1 ? Filled(texts_.soFarDate, {{L"<DATE>", date}}) : date;
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    const int width = static_cast<int>(size.cx);
     const ChartBox bar = BarBox(layout.plot, i, count);
     const int centre = (bar.left + bar.right) / 2;
-    if (i < count - 1 && centre + (widest + 1) / 2 > limit) continue;
-    const int at = std::min(centre, limit - (widest + 1) / 2);
-    if (at - widest / 2 < layout.plot.left) break;
-    Text(dc, dates[static_cast<std::size_t>(i)],
-         {at - widest, layout.axis.top, at + widest, layout.axis.bottom}, DT_CENTER | DT_VCENTER);
-    limit = at - widest / 2 - Scaled(kLabelGap);
+    if (i < count - 1 && centre + (width + 1) / 2 > limit) continue;
+    const int at = std::min(centre, limit - (width + 1) / 2);
+    if (at - width / 2 < layout.plot.left) break;
+    Text(dc, text, {at - width, layout.axis.top, at + width, layout.axis.bottom},
+         DT_CENTER | DT_VCENTER);
+    limit = at - width / 2 - Scaled(kLabelGap);
   }
 }
 
