@@ -74,13 +74,14 @@ void HistoryWindow::Open(const std::wstring& journalPath, const LanguageTexts& t
   if (ground_ == nullptr) ground_ = ::CreateSolidBrush(Colour(kHistoryGround));
   if (!Create(kHistoryWindowClass, texts_.historyItem, kStyle, kExStyle, icon)) return;
   dpi_ = win::DpiOf(hwnd_);
-  CreateControls();
-  MakeFonts();
+  // Sized before it has controls, so that they are laid out once.
   const ChartBox client = HistoryClient(dpi_);
   RECT frame{0, 0, client.width(), client.height()};
   ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
   SetWindowPos(nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CreateControls();
+  MakeFonts();
   shown_ = &days_;
   ShowModel(kAllModels);
   ShowWindow(SW_SHOW);
@@ -116,12 +117,15 @@ void HistoryWindow::CreateControls() {
     modelsChoice_.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
   }
   modelsChoice_.SendMessage(CB_SETCURSEL, 0);
+}
 
+// The tooltip of the bars, made with the first bar selected: most openings select none.
+void HistoryWindow::CreateTooltip() {
   const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&classes);
   tooltip_ = win::CWindow(::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                             WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0, 0,
-                                            hwnd_, nullptr, module, nullptr));
+                                            hwnd_, nullptr, ::GetModuleHandleW(nullptr), nullptr));
   TTTOOLINFOW tool{};
   tool.cbSize = TTTOOLINFOW_V2_SIZE;
   tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
@@ -129,6 +133,7 @@ void HistoryWindow::CreateControls() {
   tool.uId = kBarTip;
   tool.lpszText = const_cast<wchar_t*>(L"");
   tooltip_.SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  tooltip_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 }
 
 void HistoryWindow::ShowModel(std::int32_t model) {
@@ -160,17 +165,20 @@ void HistoryWindow::Select(int bar, POINT tip) {
                       texts_);
   }
   summary_.SetWindowText(line.c_str());
-  TTTOOLINFOW tool{};
-  tool.cbSize = TTTOOLINFOW_V2_SIZE;
-  tool.hwnd = hwnd_;
-  tool.uId = kBarTip;
-  if (bar >= 0) {
-    tipText_ = line;
-    tool.lpszText = tipText_.data();
-    tooltip_.SendMessage(TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    tooltip_.SendMessage(TTM_TRACKPOSITION, 0, MAKELPARAM(tip.x, tip.y));
+  if (bar >= 0 && !tooltip_.IsWindow()) CreateTooltip();
+  if (tooltip_.IsWindow()) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = hwnd_;
+    tool.uId = kBarTip;
+    if (bar >= 0) {
+      tipText_ = line;
+      tool.lpszText = tipText_.data();
+      tooltip_.SendMessage(TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+      tooltip_.SendMessage(TTM_TRACKPOSITION, 0, MAKELPARAM(tip.x, tip.y));
+    }
+    tooltip_.SendMessage(TTM_TRACKACTIVATE, bar >= 0, reinterpret_cast<LPARAM>(&tool));
   }
-  tooltip_.SendMessage(TTM_TRACKACTIVATE, bar >= 0, reinterpret_cast<LPARAM>(&tool));
   InvalidateRect(nullptr, false);
 }
 
@@ -224,7 +232,9 @@ void HistoryWindow::MakeFonts() {
   font_ = win::CreateUiFont(static_cast<UINT>(dpi_));
   for (const win::CWindow& control :
        {modelsChoice_, daysSwitch_, monthsSwitch_, copyButton_, summary_, tooltip_}) {
-    control.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (control.IsWindow()) {
+      control.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
   }
 }
 
@@ -456,6 +466,7 @@ LRESULT HistoryWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_DESTROY:
       FreeFonts();
+      tooltip_ = {};  // destroyed with its owner
       return 0;
   }
   return Default(msg, wparam, lparam);

@@ -35,6 +35,7 @@ class HistoryWindow final : public win::CTopLevelWindow {
 
  private:
   void CreateControls();
+  void CreateTooltip();
   void ShowModel(std::int32_t model);
   void ShowPeriod(Period period);
   // Selects bar (-1: none) and tells it in the summary line and, at tip, in the tooltip.
