@@ -558,6 +558,12 @@ TEST_F(ProgramTest, FennowSimEndedByTheSetupWhileSavesFailAsksNothing) {
 // tray menu's item opens it.
 class HistoryTest : public ProgramTest {
  protected:
+  // The mouse away from where the window opens: hovered, a bar would be selected.
+  void SetUp() override {
+    ProgramTest::SetUp();
+    ::SetCursorPos(10, 1070);
+  }
+
   static constexpr std::int32_t kModel = 1;
   static constexpr std::int32_t kOtherModel = 7;
   static constexpr std::int64_t kDaySeconds = 86400;
@@ -794,8 +800,9 @@ TEST_F(HistoryTest, ShowsAllDrivesOnceThenAModelWithItsSumsAndBarsAndClosesWithE
 }
 
 // Tab visits every control; on the summary line Left and Right select a day, which the line then
-// reads, with a tooltip beside the bar; the day under way says so.
-TEST_F(HistoryTest, TabReachesEveryControlAndLeftAndRightSelectADayThatTheSummaryReads) {
+// reads, with a tooltip beside the bar; the day under way says so. The mouse over a bar selects
+// it too.
+TEST_F(HistoryTest, TabReachesEveryControlAndTheKeysOrTheMouseSelectADayThatTheSummaryReads) {
   SeedJournal();
   ChildProcess fennow(product_);
   const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
@@ -847,6 +854,16 @@ TEST_F(HistoryTest, TabReachesEveryControlAndLeftAndRightSelectADayThatTheSummar
   EXPECT_NE(Summary(history).find(L": 2.80 Wh saved, 1.68 g CO2 avoided"), std::wstring::npos);
   for (int i = 0; i < 4; ++i) Press(VK_RIGHT);  // no further than today
   EXPECT_TRUE(Eventually([&] { return Summary(history) == line(29); })) << Utf8(Summary(history));
+
+  // Hovered, a bar is selected as by the keys; the mouse gone, the line reads the period again.
+  const HistoryLayout layout = LayoutOf(chart, Grab(history), win::DpiOf(history));
+  const ChartBox place = BarBox(layout.plot, 10, kHistoryDays);
+  POINT over{(place.left + place.right) / 2, (layout.plot.top + layout.plot.bottom) / 2};
+  ::ClientToScreen(history, &over);
+  ::SetCursorPos(over.x, over.y);
+  EXPECT_TRUE(Eventually([&] { return Summary(history) == line(10); })) << Utf8(Summary(history));
+  ::SetCursorPos(10, 1070);
+  EXPECT_TRUE(Eventually([&] { return Summary(history) == kModelDays; })) << Utf8(Summary(history));
 
   // Another view forgets the selection.
   ::SendMessageW(history, WM_COMMAND, MAKEWPARAM(IDC_HISTORY_MONTHS, BN_CLICKED),
