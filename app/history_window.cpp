@@ -46,8 +46,12 @@ HGLOBAL Block(const void* bytes, std::size_t size) {
   return block;
 }
 
+// Puts the block on the clipboard, which then owns it; one it refuses is still ours to free
+// (cppcheck's model of SetClipboardData frees it either way).
 void Offer(UINT format, HGLOBAL block) {
-  if (block != nullptr && ::SetClipboardData(format, block) == nullptr) ::GlobalFree(block);
+  if (block == nullptr || ::SetClipboardData(format, block) != nullptr) return;
+  // cppcheck-suppress doubleFree
+  ::GlobalFree(block);
 }
 
 }  // namespace

@@ -900,7 +900,7 @@ TEST_F(HistoryTest, CopyGivesTheCsvOfFennowctlForTheSameDays) {
   const auto held = [](UINT format) {
     const HGLOBAL block = ::GetClipboardData(format);
     if (block == nullptr) return std::string();
-    const std::string bytes(static_cast<const char*>(::GlobalLock(block)), ::GlobalSize(block));
+    std::string bytes(static_cast<const char*>(::GlobalLock(block)), ::GlobalSize(block));
     ::GlobalUnlock(block);
     return bytes;
   };
