@@ -10,11 +10,15 @@
 #include <iterator>
 #include <string>
 
+#include "accounting/journal.h"
 #include "app/about_dlg.h"
 #include "app/power_saving_dlg.h"
 #include "app/program.h"
 #include "presentation/history_chart.h"
+#include "presentation/localization.h"
+#include "presentation/win32/history_labels.h"
 #include "presentation/win32/picture.h"
+#include "presentation/win32/ui_font.h"
 #include "res/panel_layout.h"
 #include "res/resource.h"
 #include "testing/win32/desktop.h"
@@ -337,15 +341,21 @@ TEST_F(DpiTest, TheHistoryWindowHasItsSizePlacesAndFontsAtTheScale) {
   panel_.SendMessage(WM_COMMAND, IDM_HISTORY);
   const HWND history = ::FindWindowW(L"FennowHistory", nullptr);
   ASSERT_NE(history, nullptr);
-  const auto expectPlaces = [history](int dpi) {
+  // No journal: the days of no drive.
+  const HistoryChart chart =
+      MakeHistoryChart(SumHistory({}, SystemJournalTime()), kAllModels, Period::kDay);
+  const auto expectPlaces = [history, &chart](int dpi) {
     RECT client;
     ::GetClientRect(history, &client);
-    const HistoryLayout layout = LayOutHistory(client.right, client.bottom, dpi);
+    const HFONT font = win::CreateUiFont(static_cast<UINT>(dpi));
+    const HistoryLayout layout = win::MeasuredHistoryLayout(
+        font, chart, LanguageTexts{}.runningTotalTitle, client.right, client.bottom, dpi);
     const struct {
       int id;
       ChartBox box;
     } places[] = {{IDC_HISTORY_DAYS, layout.daysSwitch},
                   {IDC_HISTORY_MONTHS, layout.monthsSwitch},
+                  {IDC_HISTORY_COPY, layout.copy},
                   {IDC_HISTORY_SUMMARY, layout.summary}};
     for (const auto& p : places) {
       RECT r;
@@ -353,11 +363,16 @@ TEST_F(DpiTest, TheHistoryWindowHasItsSizePlacesAndFontsAtTheScale) {
       ::MapWindowPoints(nullptr, history, reinterpret_cast<POINT*>(&r), 2);
       EXPECT_EQ((ChartBox{r.left, r.top, r.right, r.bottom}), p.box) << p.id << " at " << dpi;
     }
-    LOGFONTW font{};
+    // The system's font at the scale.
+    LOGFONTW shown{};
+    LOGFONTW wanted{};
     ::GetObjectW(reinterpret_cast<HFONT>(
                      ::SendMessageW(::GetDlgItem(history, IDC_HISTORY_SUMMARY), WM_GETFONT, 0, 0)),
-                 sizeof font, &font);
-    EXPECT_EQ(font.lfHeight, -::MulDiv(18, dpi, 96)) << dpi;
+                 sizeof shown, &shown);
+    ::GetObjectW(font, sizeof wanted, &wanted);
+    ::DeleteObject(font);
+    EXPECT_EQ(shown.lfHeight, wanted.lfHeight) << dpi;
+    EXPECT_EQ(std::wstring(shown.lfFaceName), std::wstring(wanted.lfFaceName)) << dpi;
   };
   RECT client;
   ::GetClientRect(history, &client);

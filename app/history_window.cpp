@@ -1,12 +1,14 @@
 #include "app/history_window.h"
 
 #include <algorithm>
-#include <chrono>
-#include <vector>
+#include <cstring>
 
 #include "accounting/journal.h"
+#include "common/utf8.h"
 #include "discovery/model_table.h"
-#include "presentation/display_rules.h"
+#include "presentation/history_csv.h"
+#include "presentation/win32/history_labels.h"
+#include "presentation/win32/ui_font.h"
 #include "res/resource.h"
 
 namespace fennow {
@@ -14,9 +16,9 @@ namespace {
 
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_APPWINDOW;
-constexpr int kTextHeight = 13;   // pixels at 96 DPI
-constexpr int kTitleHeight = 18;  // likewise
-constexpr int kLabelGap = 8;      // between two dates on the axis, likewise
+constexpr int kLabelGap = 8;     // between two dates on the axis, at 96 DPI
+constexpr int kTipOffset = 16;   // the tooltip's place from the mouse pointer, likewise
+constexpr UINT_PTR kBarTip = 1;  // the tooltip's one tool
 
 COLORREF Colour(const ChartColour& c) { return RGB(c.red, c.green, c.blue); }
 
@@ -35,31 +37,21 @@ void Text(HDC dc, const std::wstring& text, ChartBox box, UINT format) {
               format | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-HFONT Arial(int height, int weight) {
-  return ::CreateFontW(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_SWISS, L"Arial");
+// A movable block of the clipboard holding bytes.
+HGLOBAL Block(const void* bytes, std::size_t size) {
+  const HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, size);
+  if (block == nullptr) return nullptr;
+  std::memcpy(::GlobalLock(block), bytes, size);
+  ::GlobalUnlock(block);
+  return block;
 }
 
-std::wstring Hundredths(std::int64_t hundredths) {
-  return FormatFigure(static_cast<double>(hundredths) / 100);
-}
-
-// A bar's date in the user's locale: the short date of a day, the month's abbreviated name.
-std::wstring DateOf(const HistoryBar& bar, Period period) {
-  const std::int32_t day = period == Period::kDay ? bar.period : FirstDayOfMonth(bar.period);
-  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
-  SYSTEMTIME time{};
-  time.wYear = static_cast<WORD>(static_cast<int>(date.year()));
-  time.wMonth = static_cast<WORD>(static_cast<unsigned>(date.month()));
-  time.wDay = static_cast<WORD>(static_cast<unsigned>(date.day()));
-  wchar_t text[80] = L"";
-  if (period == Period::kDay) {
-    ::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, text, 80, nullptr);
-  } else {
-    ::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &time, L"MMM", text, 80, nullptr);
-  }
-  return text;
+// Puts the block on the clipboard, which then owns it; one it refuses is still ours to free
+// (cppcheck's model of SetClipboardData frees it either way).
+void Offer(UINT format, HGLOBAL block) {
+  if (block == nullptr || ::SetClipboardData(format, block) != nullptr) return;
+  // cppcheck-suppress doubleFree
+  ::GlobalFree(block);
 }
 
 }  // namespace
@@ -69,8 +61,7 @@ HistoryWindow::~HistoryWindow() {
   if (ground_ != nullptr) ::DeleteObject(ground_);
 }
 
-void HistoryWindow::Open(const std::wstring& journalPath, std::int32_t currentModel,
-                         const LanguageTexts& texts, HICON icon) {
+void HistoryWindow::Open(const std::wstring& journalPath, const LanguageTexts& texts, HICON icon) {
   if (IsWindow()) {
     if (IsIconic()) ShowWindow(SW_RESTORE);
     ::SetForegroundWindow(hwnd_);
@@ -81,108 +72,294 @@ void HistoryWindow::Open(const std::wstring& journalPath, std::int32_t currentMo
     const JournalTime now = SystemJournalTime();
     const JournalContents journal = ReadJournal(journalPath, HistorySince(now));
     unreadable_ = journal.outcome != ReadOutcome::kRead && journal.outcome != ReadOutcome::kMissing;
-    const std::vector<JournalRecord>& records = journal.records;
-    const std::int32_t model = HistoryModel(records, currentModel);
-    label_ = ModelLabel(model);
-    days_ = MakeHistoryChart(records, model, Period::kDay, now);
-    months_ = MakeHistoryChart(records, model, Period::kMonth, now);
+    sums_ = SumHistory(journal.records, now);
   }
+  models_ = HistoryModels(sums_);
   if (ground_ == nullptr) ground_ = ::CreateSolidBrush(Colour(kHistoryGround));
-  const std::wstring title =
-      label_.empty() ? texts_.historyItem : texts_.historyItem + L" - " + label_;
-  if (!Create(kHistoryWindowClass, title, kStyle, kExStyle, icon)) return;
+  if (!Create(kHistoryWindowClass, texts_.historyItem, kStyle, kExStyle, icon)) return;
   dpi_ = win::DpiOf(hwnd_);
-  const HINSTANCE module = ::GetModuleHandleW(nullptr);
-  const auto child = [&](const wchar_t* cls, const std::wstring& text, DWORD style, int id) {
-    return win::CWindow(::CreateWindowExW(0, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0,
-                                          0, 0, hwnd_, reinterpret_cast<HMENU>(id), module,
-                                          nullptr));
-  };
-  daysSwitch_ = child(L"Button", texts_.daysSwitch,
-                      BS_AUTORADIOBUTTON | BS_PUSHLIKE | WS_GROUP | WS_TABSTOP, IDC_HISTORY_DAYS);
-  monthsSwitch_ =
-      child(L"Button", texts_.monthsSwitch, BS_AUTORADIOBUTTON | BS_PUSHLIKE, IDC_HISTORY_MONTHS);
-  summary_ = child(L"Static", L"", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, IDC_HISTORY_SUMMARY);
-  daysSwitch_.SendMessage(BM_SETCHECK, BST_CHECKED);
-  MakeFonts();
+  // Sized before it has controls, so that they are laid out once.
   const ChartBox client = HistoryClient(dpi_);
   RECT frame{0, 0, client.width(), client.height()};
   ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
   SetWindowPos(nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ShowPeriod(Period::kDay);
+  CreateControls();
+  MakeFonts();
+  shown_ = &days_;
+  ShowModel(kAllModels);
   ShowWindow(SW_SHOW);
   ::SetForegroundWindow(hwnd_);
   ::SetFocus(daysSwitch_);
   UpdateWindow();
 }
 
-bool HistoryWindow::PreTranslateMessage(MSG& msg) {
-  if (!IsWindow() || (msg.hwnd != hwnd_ && ::IsChild(hwnd_, msg.hwnd) == FALSE)) return false;
-  return ::IsDialogMessageW(hwnd_, &msg) != FALSE;
+void HistoryWindow::CreateControls() {
+  const HINSTANCE module = ::GetModuleHandleW(nullptr);
+  // In the order Tab visits them.
+  const auto child = [&](const wchar_t* cls, const std::wstring& text, DWORD style, int id) {
+    return win::CWindow(::CreateWindowExW(0, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0,
+                                          0, 0, hwnd_, reinterpret_cast<HMENU>(id), module,
+                                          nullptr));
+  };
+  modelsChoice_ = child(L"ComboBox", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP,
+                        IDC_HISTORY_MODELS);
+  daysSwitch_ = child(L"Button", texts_.daysSwitch,
+                      BS_AUTORADIOBUTTON | BS_PUSHLIKE | WS_GROUP | WS_TABSTOP, IDC_HISTORY_DAYS);
+  monthsSwitch_ =
+      child(L"Button", texts_.monthsSwitch, BS_AUTORADIOBUTTON | BS_PUSHLIKE, IDC_HISTORY_MONTHS);
+  copyButton_ =
+      child(L"Button", texts_.copyButton, BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, IDC_HISTORY_COPY);
+  // It takes the focus so that Left and Right select a bar: a screen reader then reads the bar.
+  summary_ = child(L"Static", L"", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE | WS_GROUP | WS_TABSTOP,
+                   IDC_HISTORY_SUMMARY);
+  daysSwitch_.SendMessage(BM_SETCHECK, BST_CHECKED);
+  modelsChoice_.SendMessage(CB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(texts_.allDrivesItem.c_str()));
+  for (const std::int32_t model : models_) {
+    const std::wstring label(ModelLabel(model));
+    modelsChoice_.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
+  }
+  modelsChoice_.SendMessage(CB_SETCURSEL, 0);
+}
+
+// The tooltip of the bars, made with the first bar selected: most openings select none.
+void HistoryWindow::CreateTooltip() {
+  const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
+  ::InitCommonControlsEx(&classes);
+  tooltip_ = win::CWindow(::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                            WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                                            hwnd_, nullptr, ::GetModuleHandleW(nullptr), nullptr));
+  TTTOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+  tool.hwnd = hwnd_;
+  tool.uId = kBarTip;
+  tool.lpszText = const_cast<wchar_t*>(L"");
+  tooltip_.SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  tooltip_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+}
+
+void HistoryWindow::ShowModel(std::int32_t model) {
+  model_ = model;
+  days_ = MakeHistoryChart(sums_, model, Period::kDay);
+  months_ = MakeHistoryChart(sums_, model, Period::kMonth);
+  const std::wstring name =
+      model == kAllModels ? texts_.allDrivesItem : std::wstring(ModelLabel(model));
+  SetWindowText((texts_.historyItem + L" - " + name).c_str());
+  ShowPeriod(shown_->period);
 }
 
 void HistoryWindow::ShowPeriod(Period period) {
   shown_ = period == Period::kDay ? &days_ : &months_;
-  summary_.SetWindowText(
-      (unreadable_ ? texts_.unreadableHistoryNote : HistorySummary(*shown_, texts_)).c_str());
+  Select(-1, {});
+  LayOut();
+}
+
+void HistoryWindow::Select(int bar, POINT tip) {
+  selected_ = bar;
+  std::wstring line;
+  if (unreadable_) {
+    line = texts_.unreadableHistoryNote;
+  } else if (bar < 0) {
+    line = HistorySummary(*shown_, texts_);
+  } else {
+    const std::size_t index = static_cast<std::size_t>(bar);
+    line = BarSummary(*shown_, index, win::HistoryDate(shown_->bars[index], shown_->period, true),
+                      texts_);
+  }
+  summary_.SetWindowText(line.c_str());
+  if (bar >= 0 && !tooltip_.IsWindow()) CreateTooltip();
+  if (tooltip_.IsWindow()) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = hwnd_;
+    tool.uId = kBarTip;
+    if (bar >= 0) {
+      tipText_ = line;
+      tool.lpszText = tipText_.data();
+      tooltip_.SendMessage(TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+      tooltip_.SendMessage(TTM_TRACKPOSITION, 0, MAKELPARAM(tip.x, tip.y));
+    }
+    tooltip_.SendMessage(TTM_TRACKACTIVATE, bar >= 0, reinterpret_cast<LPARAM>(&tool));
+  }
   InvalidateRect(nullptr, false);
+}
+
+void HistoryWindow::SelectByKey(int step) {
+  const int count = static_cast<int>(shown_->bars.size());
+  const int bar = selected_ < 0 ? count - 1 : std::clamp(selected_ + step, 0, count - 1);
+  const ChartBox place = BarBox(Layout().plot, bar, count);
+  POINT tip{(place.left + place.right) / 2, place.top};
+  ::ClientToScreen(hwnd_, &tip);
+  Select(bar, tip);
+}
+
+void HistoryWindow::OnMouseMove(int x, int y) {
+  if (!tracking_) {
+    TRACKMOUSEEVENT leave{sizeof leave, TME_LEAVE, hwnd_, 0};
+    tracking_ = ::TrackMouseEvent(&leave) != FALSE;
+  }
+  const ChartBox plot = Layout().plot;
+  const int bar = plot.contains(x, y) ? BarAt(plot, x, static_cast<int>(shown_->bars.size())) : -1;
+  if (bar == selected_) return;
+  POINT tip{x + Scaled(kTipOffset), y + Scaled(kTipOffset)};
+  ::ClientToScreen(hwnd_, &tip);
+  Select(bar, tip);
+}
+
+// The periods shown as CSV, as fennowctl history --csv prints them (a month dated by its first
+// day), and as tab-separated text, which spreadsheets paste into cells.
+void HistoryWindow::Copy() const {
+  const bool days = shown_->period == Period::kDay;
+  const std::int32_t first = shown_->bars.front().period;
+  std::string csv = HistoryCsvHeader();
+  std::string tabbed = HistoryCsvHeader('\t');
+  for (const PeriodSum& sum : days ? sums_.days : sums_.months) {
+    if (sum.period < first || (model_ != kAllModels && sum.modelCode != model_)) continue;
+    PeriodSum row = sum;
+    if (!days) row.period = FirstDayOfMonth(sum.period);
+    const std::string label = Utf8(ModelLabel(sum.modelCode));
+    csv += HistoryCsvRow(row, label);
+    tabbed += HistoryCsvRow(row, label, '\t');
+  }
+  const std::wstring text = Wide(tabbed);
+  if (!::OpenClipboard(hwnd_)) return;
+  ::EmptyClipboard();
+  Offer(::RegisterClipboardFormatW(L"CSV"), Block(csv.c_str(), csv.size() + 1));
+  Offer(CF_UNICODETEXT, Block(text.c_str(), (text.size() + 1) * sizeof(wchar_t)));
+  ::CloseClipboard();
 }
 
 void HistoryWindow::MakeFonts() {
   FreeFonts();
-  textFont_ = Arial(Scaled(kTextHeight), FW_NORMAL);
-  titleFont_ = Arial(Scaled(kTitleHeight), FW_BOLD);
-  for (const win::CWindow& control : {daysSwitch_, monthsSwitch_}) {
-    control.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(textFont_), FALSE);
+  font_ = win::CreateUiFont(static_cast<UINT>(dpi_));
+  for (const win::CWindow& control :
+       {modelsChoice_, daysSwitch_, monthsSwitch_, copyButton_, summary_, tooltip_}) {
+    if (control.IsWindow()) {
+      control.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
   }
-  summary_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_), FALSE);
 }
 
 void HistoryWindow::FreeFonts() {
-  for (HFONT* font : {&textFont_, &titleFont_}) {
-    if (*font != nullptr) ::DeleteObject(*font);
-    *font = nullptr;
-  }
+  if (font_ != nullptr) ::DeleteObject(font_);
+  font_ = nullptr;
+}
+
+HistoryLayout HistoryWindow::Layout() const {
+  RECT client;
+  GetClientRect(&client);
+  return win::MeasuredHistoryLayout(font_, *shown_, texts_.runningTotalTitle, client.right,
+                                    client.bottom, dpi_);
 }
 
 void HistoryWindow::LayOut() {
-  RECT client;
-  GetClientRect(&client);
-  const HistoryLayout layout = LayOutHistory(client.right, client.bottom, dpi_);
+  const HistoryLayout layout = Layout();
   const struct {
     const win::CWindow& control;
     const ChartBox& box;
-  } places[] = {{daysSwitch_, layout.daysSwitch},
+  } places[] = {{modelsChoice_, layout.models},
+                {daysSwitch_, layout.daysSwitch},
                 {monthsSwitch_, layout.monthsSwitch},
+                {copyButton_, layout.copy},
                 {summary_, layout.summary}};
   for (const auto& p : places) {
     p.control.MoveWindow(p.box.left, p.box.top, p.box.width(), p.box.height());
   }
-  InvalidateRect(nullptr, false);
+  // The controls whole too: grown, a control repaints only the part it gained, in a font it may
+  // just have changed.
+  ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 // The whole client area in a memory picture, then one copy to the screen: nothing is seen half
 // drawn, and nothing is erased first.
 void HistoryWindow::Paint(HDC dc, int width, int height) const {
-  const HistoryLayout layout = LayOutHistory(width, height, dpi_);
+  const HistoryLayout layout = Layout();
   Fill(dc, {0, 0, width, height}, Colour(kHistoryGround));
   ::SetBkMode(dc, TRANSPARENT);
-  const HGDIOBJ oldFont = ::SelectObject(dc, titleFont_);
-  ::SetTextColor(dc, Colour(kHistoryInk));
-  Text(dc, label_, layout.title, DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS);
-
+  const HGDIOBJ oldFont = ::SelectObject(dc, font_);
   const ChartBox& plot = layout.plot;
   Fill(dc, plot, Colour(kHistoryPlot));
   for (const int y : {plot.top, (plot.top + plot.bottom) / 2, plot.bottom - 1}) {
     Fill(dc, {plot.left, y, plot.right, y + 1}, Colour(kHistoryGrid));
   }
-  ::SelectObject(dc, textFont_);
-  DrawScale(dc, layout);
+  DrawScales(dc, layout);
   DrawDates(dc, layout);
+  DrawBars(dc, layout);
+  ::SelectObject(dc, oldFont);
+}
 
-  // The running total under the bars, so that it never cuts one.
+// Each scale's labels at its top, middle and bottom; the running total's in its line's colour
+// under its title, so that neither is read against the other's axis.
+void HistoryWindow::DrawScales(HDC dc, const HistoryLayout& layout) const {
+  const ChartBox& plot = layout.plot;
+  const int marks[] = {plot.top, (plot.top + plot.bottom) / 2, plot.bottom - 1};
+  const struct {
+    std::vector<std::wstring> labels;
+    const ChartBox& column;
+    ChartColour colour;
+    UINT align;
+  } scales[] = {
+      {AxisLabels(shown_->scaleHundredths), layout.barScale, kHistoryInk, DT_RIGHT},
+      {AxisLabels(shown_->totalScaleHundredths), layout.totalScale, kHistoryRunningTotal, DT_LEFT},
+  };
+  for (const auto& scale : scales) {
+    ::SetTextColor(dc, Colour(scale.colour));
+    for (std::size_t i = 0; i < std::size(marks); ++i) {
+      Text(dc, scale.labels[i],
+           {scale.column.left, marks[i] - Scaled(kHistoryHalfLabel), scale.column.right,
+            marks[i] + Scaled(kHistoryHalfLabel)},
+           scale.align | DT_VCENTER);
+    }
+  }
+  ::SetTextColor(dc, Colour(kHistoryRunningTotal));
+  Text(dc, texts_.runningTotalTitle, layout.totalTitle, DT_LEFT | DT_VCENTER);
+}
+
+// As many dates as fit side by side under the plot, the one under way always among them, said to
+// be so far and moved left as far as it needs.
+void HistoryWindow::DrawDates(HDC dc, const HistoryLayout& layout) const {
   const int count = static_cast<int>(shown_->bars.size());
+  ::SetTextColor(dc, Colour(kHistoryInk));
+  // No date reaches past it, even by the pixels a last glyph may stand out of its advance.
+  int limit = layout.plot.right - Scaled(2);
+  for (int i = count - 1; i >= 0; --i) {
+    const std::wstring date =
+        win::HistoryDate(shown_->bars[static_cast<std::size_t>(i)], shown_->period, false);
+    const std::wstring text = i == count - 1 ? Filled(texts_.soFarDate, {{L"<DATE>", date}}) : date;
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    const int width = static_cast<int>(size.cx);
+    const ChartBox bar = BarBox(layout.plot, i, count);
+    const int centre = (bar.left + bar.right) / 2;
+    if (i < count - 1 && centre + (width + 1) / 2 > limit) continue;
+    const int at = std::min(centre, limit - (width + 1) / 2);
+    if (at - width / 2 < layout.plot.left) break;
+    Text(dc, text, {at - width, layout.axis.top, at + width, layout.axis.bottom},
+         DT_CENTER | DT_VCENTER);
+    limit = at - width / 2 - Scaled(kLabelGap);
+  }
+}
+
+// The selected bar's column lit, the bars, the period under way lighter inside its edge, and the
+// running total over them, which its colour keeps apart from every bar.
+void HistoryWindow::DrawBars(HDC dc, const HistoryLayout& layout) const {
+  const ChartBox& plot = layout.plot;
+  const int count = static_cast<int>(shown_->bars.size());
+  if (selected_ >= 0) Fill(dc, BarBox(plot, selected_, count), Colour(kHistoryGrid));
+  const std::vector<int> heights = shown_->BarHeights(plot.height());
+  const int edge = std::max(Scaled(1), 1);
+  for (int i = 0; i < count; ++i) {
+    const ChartBox place = BarBox(plot, i, count);
+    const ChartBox bar{place.left, plot.bottom - heights[static_cast<std::size_t>(i)], place.right,
+                       plot.bottom};
+    Fill(dc, bar, Colour(kHistoryBar));
+    if (i == count - 1 && bar.height() > edge && bar.width() > 2 * edge) {
+      Fill(dc, {bar.left + edge, bar.top + edge, bar.right - edge, bar.bottom},
+           Colour(kHistoryBarSoFar));
+    }
+  }
   const std::vector<int> running = shown_->RunningTotalHeights(plot.height() - 1);
   std::vector<POINT> line{{plot.left, plot.bottom - 1}};
   for (int i = 0; i < count; ++i) {
@@ -190,63 +367,14 @@ void HistoryWindow::Paint(HDC dc, int width, int height) const {
     line.push_back(
         {(bar.left + bar.right) / 2, plot.bottom - 1 - running[static_cast<std::size_t>(i)]});
   }
+  // Inside the plot: the pen's width would take it past the plot's edges.
+  const int saved = ::SaveDC(dc);
+  ::IntersectClipRect(dc, plot.left, plot.top, plot.right, plot.bottom);
   const HPEN pen = ::CreatePen(PS_SOLID, std::max(Scaled(2), 1), Colour(kHistoryRunningTotal));
-  const HGDIOBJ oldPen = ::SelectObject(dc, pen);
+  ::SelectObject(dc, pen);
   ::Polyline(dc, line.data(), static_cast<int>(line.size()));
-  ::SelectObject(dc, oldPen);
+  ::RestoreDC(dc, saved);
   ::DeleteObject(pen);
-  ::SetTextColor(dc, Colour(kHistoryRunningTotal));
-  const int end = line.back().y;
-  Text(dc, Hundredths(shown_->totalWhHundredths) + L" Wh",
-       {plot.right + Scaled(4), end - Scaled(10), width, end + Scaled(10)}, DT_LEFT | DT_VCENTER);
-
-  const std::vector<int> heights = shown_->BarHeights(plot.height());
-  for (int i = 0; i < count; ++i) {
-    const ChartBox bar = BarBox(plot, i, count);
-    Fill(dc, {bar.left, plot.bottom - heights[static_cast<std::size_t>(i)], bar.right, plot.bottom},
-         Colour(kHistoryBar));
-  }
-  ::SelectObject(dc, oldFont);
-}
-
-void HistoryWindow::DrawScale(HDC dc, const HistoryLayout& layout) const {
-  const ChartBox& plot = layout.plot;
-  const std::int64_t top = shown_->scaleHundredths;
-  const struct {
-    int y;
-    std::wstring text;
-  } marks[] = {{plot.top, Hundredths(top) + L" Wh"},
-               // Half of an odd number of hundredths has no figure of two decimals.
-               {(plot.top + plot.bottom) / 2, top % 2 == 0 ? Hundredths(top / 2) : L""},
-               {plot.bottom - 1, Hundredths(0)}};
-  ::SetTextColor(dc, Colour(kHistoryInk));
-  for (const auto& mark : marks) {
-    Text(dc, mark.text, {0, mark.y - Scaled(10), plot.left - Scaled(4), mark.y + Scaled(10)},
-         DT_RIGHT | DT_VCENTER);
-  }
-}
-
-// As many dates as fit side by side, the current day's or month's always among them.
-void HistoryWindow::DrawDates(HDC dc, const HistoryLayout& layout) const {
-  const int count = static_cast<int>(shown_->bars.size());
-  std::vector<std::wstring> dates;
-  int widest = 1;
-  for (const HistoryBar& bar : shown_->bars) {
-    dates.push_back(DateOf(bar, shown_->period));
-    SIZE size{};
-    ::GetTextExtentPoint32W(dc, dates.back().c_str(), static_cast<int>(dates.back().size()), &size);
-    widest = std::max(widest, static_cast<int>(size.cx));
-  }
-  const int share = std::max(layout.plot.width() / std::max(count, 1), 1);
-  const int every = (widest + Scaled(kLabelGap) + share - 1) / share;
-  ::SetTextColor(dc, Colour(kHistoryInk));
-  for (int i = count - 1; i >= 0; i -= every) {
-    const ChartBox bar = BarBox(layout.plot, i, count);
-    const int centre = (bar.left + bar.right) / 2;
-    Text(dc, dates[static_cast<std::size_t>(i)],
-         {centre - widest, layout.axis.top, centre + widest, layout.axis.bottom},
-         DT_CENTER | DT_VCENTER);
-  }
 }
 
 // Moved to a monitor of another scale: new fonts and places at the rectangle the system suggests.
@@ -256,6 +384,16 @@ void HistoryWindow::OnDpiChanged(int dpi, const RECT& suggested) {
   SetWindowPos(nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   LayOut();
+}
+
+bool HistoryWindow::PreTranslateMessage(MSG& msg) {
+  if (!IsWindow() || (msg.hwnd != hwnd_ && ::IsChild(hwnd_, msg.hwnd) == FALSE)) return false;
+  if (msg.message == WM_KEYDOWN && msg.hwnd == summary_ &&
+      (msg.wParam == VK_LEFT || msg.wParam == VK_RIGHT)) {
+    SelectByKey(msg.wParam == VK_LEFT ? -1 : 1);
+    return true;
+  }
+  return ::IsDialogMessageW(hwnd_, &msg) != FALSE;
 }
 
 LRESULT HistoryWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -279,7 +417,7 @@ LRESULT HistoryWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_SIZE:
-      LayOut();
+      if (font_ != nullptr) LayOut();
       return 0;
     case WM_GETMINMAXINFO: {
       const ChartBox smallest = SmallestHistoryClient(dpi_);
@@ -292,7 +430,15 @@ LRESULT HistoryWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_DPICHANGED:
       OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam)));
+      return 0;
+    case WM_MOUSELEAVE:
+      tracking_ = false;
+      if (selected_ >= 0) Select(-1, {});
+      return 0;
     case WM_CTLCOLORSTATIC:
+      if (reinterpret_cast<HWND>(lparam) != summary_) break;
       ::SetTextColor(reinterpret_cast<HDC>(wparam), Colour(kHistoryInk));
       ::SetBkColor(reinterpret_cast<HDC>(wparam), Colour(kHistoryGround));
       return reinterpret_cast<LRESULT>(ground_);
@@ -302,11 +448,20 @@ LRESULT HistoryWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
+        case IDC_HISTORY_MODELS: {
+          if (HIWORD(wparam) != CBN_SELCHANGE) break;
+          const LRESULT index = modelsChoice_.SendMessage(CB_GETCURSEL);
+          ShowModel(index <= 0 ? kAllModels : models_[static_cast<std::size_t>(index - 1)]);
+          return 0;
+        }
         case IDC_HISTORY_DAYS:
           ShowPeriod(Period::kDay);
           return 0;
         case IDC_HISTORY_MONTHS:
           ShowPeriod(Period::kMonth);
+          return 0;
+        case IDC_HISTORY_COPY:
+          Copy();
           return 0;
         case IDCANCEL:  // Escape, from the keyboard interface
           DestroyWindow();
@@ -315,6 +470,7 @@ LRESULT HistoryWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_DESTROY:
       FreeFonts();
+      tooltip_ = {};  // destroyed with its owner
       return 0;
   }
   return Default(msg, wparam, lparam);

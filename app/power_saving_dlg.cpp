@@ -399,8 +399,7 @@ bool CPowerSavingDlg::OnCommand(WORD id, WORD code, HWND control) {
       OpenHelpPage(installDirectory_);
       return true;
     case IDM_HISTORY:
-      history_.Open(JournalPathBeside(TheProgram().store->Path()), TheProgram().current.modelCode,
-                    texts_, icon_);
+      history_.Open(JournalPathBeside(TheProgram().store->Path()), texts_, icon_);
       return true;
   }
   return CDialogSK::OnCommand(id, code, control);

@@ -7,7 +7,9 @@
 // dbt.h needs windows.h before it.
 #include <dbt.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,8 @@
 #include "discovery/model_table.h"
 #include "presentation/display_rules.h"
 #include "presentation/history_chart.h"
+#include "presentation/win32/history_labels.h"
+#include "presentation/win32/ui_font.h"
 #include "presentation/win32/window.h"
 #include "res/resource.h"
 #include "testing/win32/child_process.h"
@@ -551,12 +555,25 @@ TEST_F(ProgramTest, FennowSimEndedByTheSetupWhileSavesFailAsksNothing) {
   ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// The history window of Fennow.exe: one model's journal seeded with known days, opened as the tray
-// menu's item opens it.
+// The history window of Fennow.exe: a journal of two models seeded with known days, opened as the
+// tray menu's item opens it.
 class HistoryTest : public ProgramTest {
  protected:
+  // The mouse away from where the window opens: hovered, a bar would be selected.
+  void SetUp() override {
+    ProgramTest::SetUp();
+    ::SetCursorPos(10, 1070);
+  }
+
   static constexpr std::int32_t kModel = 1;
+  static constexpr std::int32_t kOtherModel = 7;
   static constexpr std::int64_t kDaySeconds = 86400;
+  // All drives over the last 30 days: kOtherModel's 30 x 99.99 Wh and kModel's 46.50; the 30
+  // days before, kModel's 50.00.
+  static constexpr wchar_t kAllDays[] =
+      L"Last 30 days: 3.05 kWh saved, 3.03 kg CO2 avoided (+5992 % on the 30 days before)";
+  static constexpr wchar_t kModelDays[] =
+      L"Last 30 days: 46.50 Wh saved, 27.90 g CO2 avoided (\u22127 % on the 30 days before)";
 
   // Noon of the local day so many days back, with the offset then in force.
   static JournalTime NoonDaysBack(int back) {
@@ -567,8 +584,7 @@ class HistoryTest : public ProgramTest {
   }
 
   // Model kModel saved 0.10 Wh and 0.06 g on the oldest of the last 30 days, 0.20 and 0.12 on the
-  // next, ... 3.00 and 1.80 today; another model saved more, and kModel did 40 days ago. kModel's
-  // record comes last: without a drive the window shows the model of the newest record.
+  // next, ... 3.00 and 1.80 today, and 50.00 Wh 40 days ago; kOtherModel 99.99 Wh and g a day.
   void SeedJournal() {
     JournalTime at;
     JournalFile journal(install_.Directory() + L"Fennow.journal", [&] { return at; });
@@ -581,7 +597,7 @@ class HistoryTest : public ProgramTest {
     };
     keep(40, kModel, 5000, 5000);
     for (int back = 29; back >= 0; --back) {
-      keep(back, 7, 9999, 9999);
+      keep(back, kOtherModel, 9999, 9999);
       keep(back, kModel, 10 * (30 - back), 6 * (30 - back));
     }
     ASSERT_EQ(journal.Write(totals), WriteOutcome::kWritten);
@@ -599,6 +615,10 @@ class HistoryTest : public ProgramTest {
     ASSERT_EQ(records_.size(), 61u);
   }
 
+  HistoryChart ChartOf(std::int32_t model, Period period) const {
+    return MakeHistoryChart(SumHistory(records_, SystemJournalTime()), model, period);
+  }
+
   // The history windows of the process.
   static std::vector<HWND> HistoryWindows(const ChildProcess& fennow) {
     std::vector<HWND> found;
@@ -611,18 +631,99 @@ class HistoryTest : public ProgramTest {
   // The tray menu's History, as the panel gets it; returns once the window has painted.
   static void ChooseHistory(HWND panel) { ::SendMessageW(panel, WM_COMMAND, IDM_HISTORY, 0); }
 
-  static void PressEscape() {
+  // The choice of the window's list of models at index, as a user makes it.
+  static void ChooseModel(HWND history, int index) {
+    const HWND models = ::GetDlgItem(history, IDC_HISTORY_MODELS);
+    ::SendMessageW(models, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageW(history, WM_COMMAND, MAKEWPARAM(IDC_HISTORY_MODELS, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(models));
+  }
+
+  static void Press(WORD key) {
     INPUT keys[2]{};
     keys[0].type = keys[1].type = INPUT_KEYBOARD;
-    keys[0].ki.wVk = keys[1].ki.wVk = VK_ESCAPE;
+    keys[0].ki.wVk = keys[1].ki.wVk = key;
     keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
     ::SendInput(2, keys, sizeof(INPUT));
+  }
+
+  // The control that has the keyboard focus in the window's thread.
+  static HWND Focus(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+  }
+
+  static std::wstring Summary(HWND history) {
+    return TextOf(::GetDlgItem(history, IDC_HISTORY_SUMMARY));
+  }
+
+  // The client area on the screen, painted.
+  static test::ScreenGrab Grab(HWND history) {
+    ::UpdateWindow(history);
+    RECT client;
+    ::GetClientRect(history, &client);
+    ::MapWindowPoints(history, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return test::ScreenGrab(client);
+  }
+
+  // The window's layout as it lays it out: the labels measured in the system's font at dpi.
+  static HistoryLayout LayoutOf(const HistoryChart& chart, const test::ScreenGrab& grab, int dpi) {
+    const HFONT font = win::CreateUiFont(static_cast<UINT>(dpi));
+    const HistoryLayout layout = win::MeasuredHistoryLayout(
+        font, chart, LanguageTexts{}.runningTotalTitle, grab.width(), grab.height(), dpi);
+    ::DeleteObject(font);
+    return layout;
+  }
+
+  // The pixels of colour that text leaves drawn in font on ground, none of it cut.
+  static int InkOf(const std::wstring& text, HFONT font, COLORREF colour, COLORREF ground) {
+    const HDC screen = ::GetDC(nullptr);
+    const HDC dc = ::CreateCompatibleDC(screen);
+    const HGDIOBJ oldFont = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    const HBITMAP picture = ::CreateCompatibleBitmap(screen, size.cx + 8, size.cy + 8);
+    const HGDIOBJ oldPicture = ::SelectObject(dc, picture);
+    const HBRUSH brush = ::CreateSolidBrush(ground);
+    const RECT all{0, 0, size.cx + 8, size.cy + 8};
+    ::FillRect(dc, &all, brush);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, colour);
+    ::TextOutW(dc, 4, 4, text.c_str(), static_cast<int>(text.size()));
+    int ink = 0;
+    for (int y = 0; y < all.bottom; ++y) {
+      for (int x = 0; x < all.right; ++x) ink += ::GetPixel(dc, x, y) == colour;
+    }
+    ::SelectObject(dc, oldPicture);
+    ::SelectObject(dc, oldFont);
+    ::DeleteObject(brush);
+    ::DeleteObject(picture);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    return ink;
+  }
+
+  // The widest of texts in font.
+  static int Widest(const std::vector<std::wstring>& texts, HFONT font) {
+    const HDC dc = ::GetDC(nullptr);
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    int widest = 0;
+    for (const std::wstring& text : texts) {
+      SIZE size{};
+      ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      widest = std::max(widest, static_cast<int>(size.cx));
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return widest;
   }
 
   std::vector<JournalRecord> records_;
 };
 
-TEST_F(HistoryTest, ShowsTheDaysOfTheNewestModelOnceWithItsSumsAndBarsAndClosesWithEscape) {
+TEST_F(HistoryTest, ShowsAllDrivesOnceThenAModelWithItsSumsAndBarsAndClosesWithEscape) {
   SeedJournal();
   ChildProcess fennow(product_);
   const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
@@ -632,9 +733,20 @@ TEST_F(HistoryTest, ShowsTheDaysOfTheNewestModelOnceWithItsSumsAndBarsAndClosesW
   ASSERT_EQ(windows.size(), 1u);
   const HWND history = windows.front();
   EXPECT_TRUE(::IsWindowVisible(history));
-  EXPECT_EQ(TextOf(history), L"History - " + std::wstring(ModelLabel(kModel)));
-  EXPECT_EQ(TextOf(::GetDlgItem(history, IDC_HISTORY_SUMMARY)),
-            L"Last 30 days: 46.50 Wh saved, 27.90 g CO2 avoided");
+  EXPECT_EQ(TextOf(history), L"History - All drives");
+  EXPECT_EQ(Summary(history), kAllDays);
+  EXPECT_EQ(Summary(history), HistorySummary(ChartOf(kAllModels, Period::kDay), LanguageTexts{}));
+  // All drives, then each model by its list label.
+  const HWND models = ::GetDlgItem(history, IDC_HISTORY_MODELS);
+  ASSERT_EQ(::SendMessageW(models, CB_GETCOUNT, 0, 0), 3);
+  const auto item = [models](int i) {
+    wchar_t text[100] = L"";
+    ::SendMessageW(models, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    return std::wstring(text);
+  };
+  EXPECT_EQ(item(0), L"All drives");
+  EXPECT_EQ(item(1), ModelLabel(kModel));
+  EXPECT_EQ(item(2), ModelLabel(kOtherModel));
 
   // A second choice raises the same window.
   ::SetForegroundWindow(panel);
@@ -642,26 +754,45 @@ TEST_F(HistoryTest, ShowsTheDaysOfTheNewestModelOnceWithItsSumsAndBarsAndClosesW
   EXPECT_EQ(HistoryWindows(fennow), windows);
   EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == history; }));
 
-  // The bars on screen, each column of the bar's colour at the middle of its place, against the
-  // chart's heights for the plot the window lays out.
-  RECT client;
-  ::GetClientRect(history, &client);
-  ::MapWindowPoints(history, nullptr, reinterpret_cast<POINT*>(&client), 2);
-  const test::ScreenGrab grab(client);
+  ChooseModel(history, 1);
+  EXPECT_EQ(TextOf(history), L"History - " + std::wstring(ModelLabel(kModel)));
+  EXPECT_EQ(Summary(history), kModelDays);
+
+  // The bars on screen, each column at the middle of its place of the bars' colours, against the
+  // chart's heights for the plot the window lays out; the running total crosses them in its own
+  // colour. Today's is lighter inside its edge.
+  const test::ScreenGrab grab = Grab(history);
   const std::wstring shots = test::ProgramDirectory() + L"..\\screenshots";
   ::CreateDirectoryW(shots.c_str(), nullptr);
   test::WriteBmp(Utf8(shots) + "\\history-days.bmp", grab.width(), grab.height(), grab.Pixels());
-  const HistoryLayout layout = LayOutHistory(grab.width(), grab.height(), win::DpiOf(history));
-  const HistoryChart chart = MakeHistoryChart(records_, kModel, Period::kDay, SystemJournalTime());
+  const int dpi = win::DpiOf(history);
+  const HistoryChart chart = ChartOf(kModel, Period::kDay);
+  const HistoryLayout layout = LayoutOf(chart, grab, dpi);
   const std::vector<int> heights = chart.BarHeights(layout.plot.height());
   const COLORREF bar = RGB(kHistoryBar.red, kHistoryBar.green, kHistoryBar.blue);
+  const COLORREF soFar = RGB(kHistoryBarSoFar.red, kHistoryBarSoFar.green, kHistoryBarSoFar.blue);
+  const COLORREF line =
+      RGB(kHistoryRunningTotal.red, kHistoryRunningTotal.green, kHistoryRunningTotal.blue);
+  const int pen = std::max(::MulDiv(2, dpi, 96), 1);
+  int lineOnBars = 0;
   for (int i = 0; i < kHistoryDays; ++i) {
     const ChartBox place = BarBox(layout.plot, i, kHistoryDays);
     const int x = (place.left + place.right) / 2;
     int shown = 0;
-    for (int y = layout.plot.top; y < layout.plot.bottom; ++y) shown += grab.At(x, y) == bar;
-    EXPECT_NEAR(shown, heights[static_cast<std::size_t>(i)], 1) << "bar " << i;
+    int lighter = 0;
+    int crossing = 0;
+    for (int y = layout.plot.top; y < layout.plot.bottom; ++y) {
+      const COLORREF c = grab.At(x, y);
+      shown += c == bar || c == soFar;
+      lighter += c == soFar;
+      crossing += c == line && y >= layout.plot.bottom - heights[static_cast<std::size_t>(i)];
+    }
+    EXPECT_NEAR(shown + crossing, heights[static_cast<std::size_t>(i)], 1) << "bar " << i;
+    EXPECT_LE(crossing, pen + 1) << "bar " << i;
+    EXPECT_EQ(lighter > 0, i == kHistoryDays - 1) << "bar " << i;
+    lineOnBars += crossing;
   }
+  EXPECT_GT(lineOnBars, 0) << "the running total is hidden behind the bars";
   // Proportional: today's 3.00 Wh thirty times the oldest day's 0.10.
   EXPECT_NEAR(heights.back(), 30 * heights.front(), 15);
   EXPECT_GT(heights.front(), 0);
@@ -669,18 +800,228 @@ TEST_F(HistoryTest, ShowsTheDaysOfTheNewestModelOnceWithItsSumsAndBarsAndClosesW
   // The months: this one holds the days of this month; the summary follows the switch.
   ::SendMessageW(history, WM_COMMAND, MAKEWPARAM(IDC_HISTORY_MONTHS, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(history, IDC_HISTORY_MONTHS)));
-  const HistoryChart months =
-      MakeHistoryChart(records_, kModel, Period::kMonth, SystemJournalTime());
-  EXPECT_EQ(TextOf(::GetDlgItem(history, IDC_HISTORY_SUMMARY)),
-            L"Last 12 months: " + FormatFigure(months.totalWhHundredths / 100.0) + L" Wh saved, " +
-                FormatFigure(months.totalCo2Hundredths / 100.0) + L" g CO2 avoided");
+  const HistoryChart months = ChartOf(kModel, Period::kMonth);
   EXPECT_EQ(months.totalWhHundredths, 4650 + 5000);
+  EXPECT_EQ(Summary(history), L"Last 12 months: 96.50 Wh saved, 77.90 g CO2 avoided");
+  ChooseModel(history, 0);
+  EXPECT_EQ(Summary(history), HistorySummary(ChartOf(kAllModels, Period::kMonth), LanguageTexts{}));
 
   ::SetForegroundWindow(history);
   ASSERT_TRUE(Eventually([&] { return ::GetForegroundWindow() == history; }));
-  PressEscape();
+  Press(VK_ESCAPE);
   EXPECT_TRUE(Eventually([&] { return HistoryWindows(fennow).empty(); })) << "Escape left it open";
   EXPECT_TRUE(fennow.Running());
+}
+
+// Tab visits every control; on the summary line Left and Right select a day, which the line then
+// reads, with a tooltip beside the bar; the day under way says so. The mouse over a bar selects
+// it too.
+TEST_F(HistoryTest, TabReachesEveryControlAndTheKeysOrTheMouseSelectADayThatTheSummaryReads) {
+  SeedJournal();
+  ChildProcess fennow(product_);
+  const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
+  ASSERT_NE(panel, nullptr) << State(fennow);
+  ChooseHistory(panel);
+  ASSERT_EQ(HistoryWindows(fennow).size(), 1u);
+  const HWND history = HistoryWindows(fennow).front();
+  ChooseModel(history, 1);
+  ::SetForegroundWindow(history);
+  ASSERT_TRUE(Eventually([&] { return ::GetForegroundWindow() == history; }));
+  ASSERT_TRUE(Eventually([&] { return Focus(history) != nullptr; }));
+
+  std::vector<int> visited;
+  for (int i = 0; i < 5; ++i) {
+    const HWND before = Focus(history);
+    Press(VK_TAB);
+    ASSERT_TRUE(Eventually([&] { return Focus(history) != before; })) << "Tab stayed at " << i;
+    visited.push_back(::GetDlgCtrlID(Focus(history)));
+  }
+  for (const int id :
+       {IDC_HISTORY_MODELS, IDC_HISTORY_DAYS, IDC_HISTORY_COPY, IDC_HISTORY_SUMMARY}) {
+    EXPECT_NE(std::find(visited.begin(), visited.end(), id), visited.end()) << id;
+  }
+  while (::GetDlgCtrlID(Focus(history)) != IDC_HISTORY_SUMMARY) {
+    const HWND before = Focus(history);
+    Press(VK_TAB);
+    ASSERT_TRUE(Eventually([&] { return Focus(history) != before; }));
+  }
+
+  const HistoryChart chart = ChartOf(kModel, Period::kDay);
+  const auto line = [&](int bar) {
+    const std::size_t i = static_cast<std::size_t>(bar);
+    return BarSummary(chart, i, win::HistoryDate(chart.bars[i], Period::kDay, true),
+                      LanguageTexts{});
+  };
+  EXPECT_EQ(Summary(history), kModelDays);
+  Press(VK_LEFT);  // the first key selects today
+  EXPECT_TRUE(Eventually([&] { return Summary(history) == line(29); })) << Utf8(Summary(history));
+  EXPECT_NE(Summary(history).find(L" so far: 3.00 Wh saved, 1.80 g CO2 avoided"),
+            std::wstring::npos);
+  HWND tip = nullptr;
+  for (HWND window : TopLevelWindows(fennow.id())) {
+    if (test::ClassName(window) == TOOLTIPS_CLASSW && ::IsWindowVisible(window)) tip = window;
+  }
+  EXPECT_NE(tip, nullptr) << "no tooltip beside the bar";
+  Press(VK_LEFT);
+  Press(VK_LEFT);
+  EXPECT_TRUE(Eventually([&] { return Summary(history) == line(27); })) << Utf8(Summary(history));
+  EXPECT_NE(Summary(history).find(L": 2.80 Wh saved, 1.68 g CO2 avoided"), std::wstring::npos);
+  for (int i = 0; i < 4; ++i) Press(VK_RIGHT);  // no further than today
+  EXPECT_TRUE(Eventually([&] { return Summary(history) == line(29); })) << Utf8(Summary(history));
+
+  // Hovered, a bar is selected as by the keys; the mouse gone, the line reads the period again.
+  const HistoryLayout layout = LayoutOf(chart, Grab(history), win::DpiOf(history));
+  const ChartBox place = BarBox(layout.plot, 10, kHistoryDays);
+  POINT over{(place.left + place.right) / 2, (layout.plot.top + layout.plot.bottom) / 2};
+  ::ClientToScreen(history, &over);
+  ::SetCursorPos(over.x, over.y);
+  EXPECT_TRUE(Eventually([&] { return Summary(history) == line(10); })) << Utf8(Summary(history));
+  ::SetCursorPos(10, 1070);
+  EXPECT_TRUE(Eventually([&] { return Summary(history) == kModelDays; })) << Utf8(Summary(history));
+
+  // Another view forgets the selection.
+  ::SendMessageW(history, WM_COMMAND, MAKEWPARAM(IDC_HISTORY_MONTHS, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(history, IDC_HISTORY_MONTHS)));
+  EXPECT_EQ(Summary(history), L"Last 12 months: 96.50 Wh saved, 77.90 g CO2 avoided");
+}
+
+// Copy puts on the clipboard the days shown as fennowctl history --csv prints them, and the same
+// as tab-separated text.
+TEST_F(HistoryTest, CopyGivesTheCsvOfFennowctlForTheSameDays) {
+  SeedJournal();
+  ChildProcess fennow(product_);
+  const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
+  ASSERT_NE(panel, nullptr) << State(fennow);
+  ChooseHistory(panel);
+  ASSERT_EQ(HistoryWindows(fennow).size(), 1u);
+  const HWND history = HistoryWindows(fennow).front();
+  ::SendMessageW(history, WM_COMMAND, MAKEWPARAM(IDC_HISTORY_COPY, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(history, IDC_HISTORY_COPY)));
+
+  const std::wstring out = install_.Directory() + L"history.csv";
+  const ChildProcess ctl(test::ProgramDirectory() + L"fennowctl.exe",
+                         {L"history", L"--csv", L"--store", install_.Directory() + L"Fennow.ini"},
+                         std::filesystem::path(out), std::filesystem::path(out + L".err"));
+  ASSERT_TRUE(ctl.Ended(60'000));
+  ASSERT_EQ(ctl.ExitCode(), 0u);
+  // Byte for byte: each line ends in one CR LF.
+  const std::string printed = install_.Read(L"history.csv");
+  EXPECT_EQ(printed.find("\r\r"), std::string::npos);
+  // The header and a row of each model on each of the 30 days, 40 days ago left out.
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 61);
+
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  const auto held = [](UINT format) {
+    const HGLOBAL block = ::GetClipboardData(format);
+    if (block == nullptr) return std::string();
+    std::string bytes(static_cast<const char*>(::GlobalLock(block)), ::GlobalSize(block));
+    ::GlobalUnlock(block);
+    return bytes;
+  };
+  const std::string csv = held(::RegisterClipboardFormatW(L"CSV"));
+  const std::string text = held(CF_UNICODETEXT);
+  ::CloseClipboard();
+  EXPECT_EQ(csv.c_str(), printed);
+  std::string tabbed = printed;
+  std::replace(tabbed.begin(), tabbed.end(), ',', '\t');
+  EXPECT_EQ(Utf8(reinterpret_cast<const wchar_t*>(text.c_str())), tabbed);
+}
+
+// At each scale the labels of both axes, the dates and the running total's title lie inside the
+// window and outside every other part: nothing but the window's ground lies beyond the places the
+// layout gives them, each scale's column is as wide as its widest label, and each label shows
+// every pixel of its text.
+TEST_F(HistoryTest, TheAxesLabelsStayInsideTheWindowAtEveryScale) {
+  SeedJournal();
+  ChildProcess fennow(product_);
+  const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
+  ASSERT_NE(panel, nullptr) << State(fennow);
+  ChooseHistory(panel);
+  ASSERT_EQ(HistoryWindows(fennow).size(), 1u);
+  const HWND history = HistoryWindows(fennow).front();
+  // The window's new rectangle, as the system would suggest it, in the program's own memory.
+  RECT* const remote = static_cast<RECT*>(
+      ::VirtualAllocEx(fennow.handle(), nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE));
+  ASSERT_NE(remote, nullptr);
+  const COLORREF ground = RGB(kHistoryGround.red, kHistoryGround.green, kHistoryGround.blue);
+  const COLORREF ink = RGB(kHistoryInk.red, kHistoryInk.green, kHistoryInk.blue);
+  const COLORREF line =
+      RGB(kHistoryRunningTotal.red, kHistoryRunningTotal.green, kHistoryRunningTotal.blue);
+  for (const bool months : {false, true}) {
+    const int id = months ? IDC_HISTORY_MONTHS : IDC_HISTORY_DAYS;
+    ::SendMessageW(history, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(history, id)));
+    const HistoryChart chart = ChartOf(kAllModels, months ? Period::kMonth : Period::kDay);
+    for (const int dpi : {96, 120, 144, 168, 192}) {
+      const ChartBox client = HistoryClient(dpi);
+      RECT frame{0, 0, client.width(), client.height()};
+      ::AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_APPWINDOW);
+      const RECT suggested{20, 20, 20 + frame.right - frame.left, 20 + frame.bottom - frame.top};
+      ASSERT_TRUE(
+          ::WriteProcessMemory(fennow.handle(), remote, &suggested, sizeof suggested, nullptr));
+      ::SendMessageW(history, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(remote));
+      const test::ScreenGrab grab = Grab(history);
+      test::WriteBmp(Utf8(test::ProgramDirectory()) + "..\\screenshots\\history-" +
+                         (months ? "months-" : "days-") + std::to_string(dpi) + "dpi.bmp",
+                     grab.width(), grab.height(), grab.Pixels());
+      const HistoryLayout layout = LayoutOf(chart, grab, dpi);
+      std::vector<ChartBox> places = {layout.plot, layout.axis, layout.barScale, layout.totalScale,
+                                      layout.totalTitle};
+      for (const int control : {IDC_HISTORY_MODELS, IDC_HISTORY_DAYS, IDC_HISTORY_MONTHS,
+                                IDC_HISTORY_COPY, IDC_HISTORY_SUMMARY}) {
+        RECT r;
+        ::GetWindowRect(::GetDlgItem(history, control), &r);
+        ::MapWindowPoints(nullptr, history, reinterpret_cast<POINT*>(&r), 2);
+        places.push_back({r.left, r.top, r.right, r.bottom});
+      }
+      int stray = 0;
+      POINT first{-1, -1};
+      for (int y = 0; y < grab.height(); ++y) {
+        for (int x = 0; x < grab.width(); ++x) {
+          if (grab.At(x, y) == ground) continue;
+          if (std::none_of(places.begin(), places.end(),
+                           [&](const ChartBox& box) { return box.contains(x, y); })) {
+            if (stray++ == 0) first = {x, y};
+          }
+        }
+      }
+      EXPECT_EQ(stray, 0) << "pixels drawn outside their places at " << dpi << " DPI, the first at "
+                          << first.x << ", " << first.y;
+      const int margin = ::MulDiv(kHistoryMargin, dpi, 96);
+      EXPECT_GE(layout.barScale.left, margin - 1);
+      EXPECT_LE(layout.totalScale.right, grab.width() - margin + 1);
+
+      const HFONT font = win::CreateUiFont(static_cast<UINT>(dpi));
+      std::vector<std::wstring> totals = AxisLabels(chart.totalScaleHundredths);
+      totals.push_back(LanguageTexts{}.runningTotalTitle);
+      EXPECT_GE(layout.barScale.width(), Widest(AxisLabels(chart.scaleHundredths), font)) << dpi;
+      EXPECT_GE(layout.totalScale.width(), Widest(totals, font)) << dpi;
+      const int marks[] = {layout.plot.top, (layout.plot.top + layout.plot.bottom) / 2,
+                           layout.plot.bottom - 1};
+      const int half = ::MulDiv(kHistoryHalfLabel, dpi, 96);
+      const struct {
+        std::vector<std::wstring> labels;
+        ChartBox column;
+        COLORREF colour;
+      } scales[] = {{AxisLabels(chart.scaleHundredths), layout.barScale, ink},
+                    {AxisLabels(chart.totalScaleHundredths), layout.totalScale, line}};
+      for (const auto& scale : scales) {
+        for (std::size_t i = 0; i < std::size(marks); ++i) {
+          int shown = 0;
+          for (int y = marks[i] - half; y < marks[i] + half; ++y) {
+            for (int x = scale.column.left; x < scale.column.right; ++x) {
+              shown += grab.At(x, y) == scale.colour;
+            }
+          }
+          EXPECT_EQ(shown, InkOf(scale.labels[i], font, scale.colour, ground))
+              << Utf8(scale.labels[i]) << " at " << dpi << " DPI";
+        }
+      }
+      ::DeleteObject(font);
+    }
+  }
+  ::VirtualFreeEx(fennow.handle(), remote, 0, MEM_RELEASE);
 }
 
 TEST_F(HistoryTest, WithoutAJournalSaysThereIsNoHistory) {
@@ -690,16 +1031,16 @@ TEST_F(HistoryTest, WithoutAJournalSaysThereIsNoHistory) {
   ChooseHistory(panel);
   const std::vector<HWND> windows = HistoryWindows(fennow);
   ASSERT_EQ(windows.size(), 1u);
-  EXPECT_EQ(TextOf(::GetDlgItem(windows.front(), IDC_HISTORY_SUMMARY)),
-            L"No savings recorded in this period.");
+  EXPECT_EQ(Summary(windows.front()), L"No savings recorded in this period.");
+  EXPECT_EQ(::SendMessageW(::GetDlgItem(windows.front(), IDC_HISTORY_MODELS), CB_GETCOUNT, 0, 0),
+            1);
   // Closed and chosen again, it reads the journal again.
   ::SendMessageW(windows.front(), WM_CLOSE, 0, 0);
   ASSERT_TRUE(HistoryWindows(fennow).empty());
   SeedJournal();
   ChooseHistory(panel);
   ASSERT_EQ(HistoryWindows(fennow).size(), 1u);
-  EXPECT_EQ(TextOf(::GetDlgItem(HistoryWindows(fennow).front(), IDC_HISTORY_SUMMARY)),
-            L"Last 30 days: 46.50 Wh saved, 27.90 g CO2 avoided");
+  EXPECT_EQ(Summary(HistoryWindows(fennow).front()), kAllDays);
 }
 
 // A journal that another program holds is not an empty one: the window says it cannot be read,
@@ -716,18 +1057,15 @@ TEST_F(HistoryTest, AJournalThatCannotBeReadIsToldApartFromNoHistory) {
   ChooseHistory(panel);
   ASSERT_EQ(HistoryWindows(fennow).size(), 1u);
   const HWND history = HistoryWindows(fennow).front();
-  EXPECT_EQ(TextOf(::GetDlgItem(history, IDC_HISTORY_SUMMARY)),
-            L"Fennow.journal cannot be read; another program may hold it.");
+  EXPECT_EQ(Summary(history), L"Fennow.journal cannot be read; another program may hold it.");
   ::SendMessageW(history, WM_COMMAND, MAKEWPARAM(IDC_HISTORY_MONTHS, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(history, IDC_HISTORY_MONTHS)));
-  EXPECT_EQ(TextOf(::GetDlgItem(history, IDC_HISTORY_SUMMARY)),
-            L"Fennow.journal cannot be read; another program may hold it.");
+  EXPECT_EQ(Summary(history), L"Fennow.journal cannot be read; another program may hold it.");
   ::SendMessageW(history, WM_CLOSE, 0, 0);
   ::CloseHandle(holder);
   ChooseHistory(panel);
   ASSERT_EQ(HistoryWindows(fennow).size(), 1u);
-  EXPECT_EQ(TextOf(::GetDlgItem(HistoryWindows(fennow).front(), IDC_HISTORY_SUMMARY)),
-            L"Last 30 days: 46.50 Wh saved, 27.90 g CO2 avoided");
+  EXPECT_EQ(Summary(HistoryWindows(fennow).front()), kAllDays);
 }
 
 }  // namespace

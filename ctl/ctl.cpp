@@ -31,6 +31,7 @@
 #include "driveaccess/simulated_bus.h"
 #include "fennow_version.h"
 #include "presentation/display_rules.h"
+#include "presentation/history_csv.h"
 #include "presentation/localization.h"
 
 namespace fennow {
@@ -641,9 +642,7 @@ std::string HistoryRow(const PeriodSum& day, const Options& options) {
            ", \"label\": " + JsonString(label) + ", \"minutes\": " + minutes +
            ", \"powerSavingWh\": " + wh + ", \"reduceCo2g\": " + co2 + "}";
   }
-  if (options.csv) {
-    return date + "," + code + "," + label + "," + minutes + "," + wh + "," + co2 + "\r\n";
-  }
+  if (options.csv) return HistoryCsvRow(day, label);
   return date + "  model " + code + " (" + label + ")  " + minutes + " min, " + wh + " Wh, " + co2 +
          " g CO2\n";
 }
@@ -668,7 +667,7 @@ int History(const Options& options, CtlSystem& system, std::string& out, std::st
     out += "{\n  \"days\": " + JsonArray(rows) + "\n}\n";
     return kCtlDone;
   }
-  if (options.csv) out += "date,modelCode,label,minutes,powerSavingWh,reduceCo2g\r\n";
+  if (options.csv) out += HistoryCsvHeader();
   for (const std::string& row : rows) out += row;
   if (rows.empty() && !options.csv) {
     out +=

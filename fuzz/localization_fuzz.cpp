@@ -50,11 +50,16 @@ struct Current final : fennow::CurrentDirectory {
   std::optional<std::wstring> Read() override { return directory; }
 };
 
-constexpr int kTexts = 25;  // A000 to A024
+// A000 to A024, then A035 to A041.
+constexpr int kTexts = 32;
+std::wstring KeyOf(int text) {
+  const std::wstring number = std::to_wstring(text < 25 ? text : text + 10);
+  return L"A" + std::wstring(3 - number.size(), L'0') + number;
+}
 
 struct LanguageFile final : fennow::ProfileStringReader {
   bool opens = false;
-  std::vector<std::wstring> values;  // A000 to A023
+  std::vector<std::wstring> values;  // in the order of the keys
   std::wstring path, section;
   int reads = 0;
   bool CanOpen(const std::wstring& p) override {
@@ -63,8 +68,7 @@ struct LanguageFile final : fennow::ProfileStringReader {
   }
   std::wstring Read(const std::wstring& p, const std::wstring& s, const wchar_t* key) override {
     FUZZ_CHECK(p == path && reads < kTexts);
-    const std::wstring number = std::to_wstring(reads);
-    FUZZ_CHECK(key == L"A" + std::wstring(3 - number.size(), L'0') + number);
+    FUZZ_CHECK(key == KeyOf(reads));
     if (reads > 0) FUZZ_CHECK(s == section);
     section = s;
     return values[static_cast<std::size_t>(reads++)];
@@ -128,7 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       &fennow::LanguageTexts::daysSummary,
       &fennow::LanguageTexts::monthsSummary,
       &fennow::LanguageTexts::noHistoryNote,
-      &fennow::LanguageTexts::unreadableHistoryNote};
+      &fennow::LanguageTexts::unreadableHistoryNote,
+      &fennow::LanguageTexts::allDrivesItem,
+      &fennow::LanguageTexts::copyButton,
+      &fennow::LanguageTexts::soFarDate,
+      &fennow::LanguageTexts::barSummary,
+      &fennow::LanguageTexts::daysComparison,
+      &fennow::LanguageTexts::monthsComparison,
+      &fennow::LanguageTexts::runningTotalTitle};
   static_assert(std::size(fields) == static_cast<std::size_t>(kTexts));
   for (std::size_t i = 0; i < std::size(fields); ++i) {
     const std::wstring& read = file.values[i];

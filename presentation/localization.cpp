@@ -33,6 +33,13 @@ constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] =
     {L"A022", &LanguageTexts::monthsSummary},
     {L"A023", &LanguageTexts::noHistoryNote},
     {L"A024", &LanguageTexts::unreadableHistoryNote},
+    {L"A035", &LanguageTexts::allDrivesItem},
+    {L"A036", &LanguageTexts::copyButton},
+    {L"A037", &LanguageTexts::soFarDate},
+    {L"A038", &LanguageTexts::barSummary},
+    {L"A039", &LanguageTexts::daysComparison},
+    {L"A040", &LanguageTexts::monthsComparison},
+    {L"A041", &LanguageTexts::runningTotalTitle},
 };
 
 // Every other outcome of a failed save has the general reason, writeFailedReason.

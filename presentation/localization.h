@@ -23,7 +23,8 @@ class ProfileStringReader {
                             const wchar_t* key) = 0;
 };
 
-// Every text the program itself puts on the screen, keys A000 to A024 of the language file.
+// Every text the program itself puts on the screen, keys A000 to A024 and A035 to A041 of the
+// language file.
 struct LanguageTexts {
   std::wstring minimizeTip = L"Minimize";                          // A000
   std::wstring closeTip = L"Close";                                // A001
@@ -57,14 +58,27 @@ struct LanguageTexts {
   // The history window's switch between its two views.
   std::wstring daysSwitch = L"Days";      // A019
   std::wstring monthsSwitch = L"Months";  // A020
-  // The line under each view; <WH> and <CO2> stand for the figures, as the panel writes them.
-  std::wstring daysSummary = L"Last 30 days: <WH> Wh saved, <CO2> g CO2 avoided";      // A021
-  std::wstring monthsSummary = L"Last 12 months: <WH> Wh saved, <CO2> g CO2 avoided";  // A022
+  // The line under each view; <WH> and <CO2> stand for the figures with their units.
+  std::wstring daysSummary = L"Last 30 days: <WH> saved, <CO2> CO2 avoided";      // A021
+  std::wstring monthsSummary = L"Last 12 months: <WH> saved, <CO2> CO2 avoided";  // A022
   // The journal holds nothing of the model in the period shown.
   std::wstring noHistoryNote = L"No savings recorded in this period.";  // A023
   // The journal is there but cannot be read, so nothing can be told of the period.
   std::wstring unreadableHistoryNote =
       L"Fennow.journal cannot be read; another program may hold it.";  // A024
+  // The history window's choice of the sum of every drive, beside each model's list label.
+  std::wstring allDrivesItem = L"All drives";  // A035
+  // Its button that puts the periods shown on the clipboard.
+  std::wstring copyButton = L"Copy";  // A036
+  // The date of the day or month under way.
+  std::wstring soFarDate = L"<DATE> so far";  // A037
+  // The summary line of one bar; <DATE> is its date, <WH> and <CO2> as in A021.
+  std::wstring barSummary = L"<DATE>: <WH> saved, <CO2> CO2 avoided";  // A038
+  // After A021 and A022: the change since the period before, <CHANGE> as "+12 %".
+  std::wstring daysComparison = L"(<CHANGE> on the 30 days before)";      // A039
+  std::wstring monthsComparison = L"(<CHANGE> on the 12 months before)";  // A040
+  // Above the running total's axis.
+  std::wstring runningTotalTitle = L"Total";  // A041
 };
 
 // The texts that the section of the language ("1033" when none is installed) sets in the language

@@ -49,7 +49,14 @@ std::vector<std::wstring> All(const LanguageTexts& t) {
           t.daysSummary,
           t.monthsSummary,
           t.noHistoryNote,
-          t.unreadableHistoryNote};
+          t.unreadableHistoryNote,
+          t.allDrivesItem,
+          t.copyButton,
+          t.soFarDate,
+          t.barSummary,
+          t.daysComparison,
+          t.monthsComparison,
+          t.runningTotalTitle};
 }
 
 const std::vector<std::wstring> kDefaults = {
@@ -75,10 +82,17 @@ const std::vector<std::wstring> kDefaults = {
     L"History",
     L"Days",
     L"Months",
-    L"Last 30 days: <WH> Wh saved, <CO2> g CO2 avoided",
-    L"Last 12 months: <WH> Wh saved, <CO2> g CO2 avoided",
+    L"Last 30 days: <WH> saved, <CO2> CO2 avoided",
+    L"Last 12 months: <WH> saved, <CO2> CO2 avoided",
     L"No savings recorded in this period.",
     L"Fennow.journal cannot be read; another program may hold it.",
+    L"All drives",
+    L"Copy",
+    L"<DATE> so far",
+    L"<DATE>: <WH> saved, <CO2> CO2 avoided",
+    L"(<CHANGE> on the 30 days before)",
+    L"(<CHANGE> on the 12 months before)",
+    L"Total",
 };
 
 class LoadLanguageTextsTest : public testing::Test {
@@ -99,10 +113,10 @@ TEST_F(LoadLanguageTextsTest, ASectionReplacesOnlyTheTextsItSets) {
 }
 
 TEST_F(LoadLanguageTextsTest, EveryKeyHasItsOwnText) {
-  const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005", L"A006",
-                           L"A007", L"A008", L"A009", L"A010", L"A011", L"A012", L"A013",
-                           L"A014", L"A015", L"A016", L"A017", L"A018", L"A019", L"A020",
-                           L"A021", L"A022", L"A023", L"A024"};
+  const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005", L"A006", L"A007",
+                           L"A008", L"A009", L"A010", L"A011", L"A012", L"A013", L"A014", L"A015",
+                           L"A016", L"A017", L"A018", L"A019", L"A020", L"A021", L"A022", L"A023",
+                           L"A024", L"A035", L"A036", L"A037", L"A038", L"A039", L"A040", L"A041"};
   std::vector<std::wstring> expected;
   for (const wchar_t* key : keys) {
     file.texts[{L"1031", key}] = std::wstring(L"text of ") + key + L" 100% %s%n";

@@ -1,8 +1,9 @@
-// The history window on a full journal: ten years of four drives, a record of each every 30
-// minutes (about 701,000 records, 32 MiB). Prints, in this process, the journal's read plus the
-// sums the window makes of it (days and months); then, with Fennow.exe running as a user starts it,
-// the time from the tray menu's History command to the window's first full paint, which the panel
-// has done when the sent command returns. Prints figures; not a test.
+// The history window on a full journal: ten years of four drives (three models), a record of each
+// every 30 minutes (about 701,000 records, 32 MiB). Prints, in this process, the journal's read
+// plus the sums the window makes of it (days and months); then, with Fennow.exe running as a user
+// starts it, the time from the tray menu's History command to the window's first full paint, which
+// the panel has done when the sent command returns, and the time from a choice of another model
+// (or all drives) to the window painted again. Prints figures; not a test.
 
 #include <windows.h>
 
@@ -22,7 +23,8 @@ namespace fennow {
 namespace {
 
 constexpr int kRuns = 15;
-constexpr double kTarget = 100.0;  // ms
+constexpr double kTarget = 100.0;       // ms, to open
+constexpr double kSwitchTarget = 30.0;  // ms, to show another model
 
 void WriteTenYears(const std::wstring& path) {
   const std::string bytes = test::LongJournal(SystemJournalTime().utcSeconds);
@@ -39,10 +41,9 @@ void WriteTenYears(const std::wstring& path) {
 double ReadAndSum(const std::wstring& path) {
   const bench::Clock::time_point start = bench::Clock::now();
   const JournalTime now = SystemJournalTime();
-  const std::vector<JournalRecord> records = ReadJournal(path, HistorySince(now)).records;
-  const std::int32_t model = HistoryModel(records, 0);
-  const HistoryChart days = MakeHistoryChart(records, model, Period::kDay, now);
-  const HistoryChart months = MakeHistoryChart(records, model, Period::kMonth, now);
+  const HistorySums sums = SumHistory(ReadJournal(path, HistorySince(now)).records, now);
+  const HistoryChart days = MakeHistoryChart(sums, kAllModels, Period::kDay);
+  const HistoryChart months = MakeHistoryChart(sums, kAllModels, Period::kMonth);
   const double ms = bench::Milliseconds(bench::Clock::now() - start);
   if (days.totalWhHundredths == 0 || months.totalWhHundredths == 0) std::printf("  no sums?\n");
   return ms;
@@ -74,6 +75,27 @@ std::vector<double> TimeOpens(HWND panel, DWORD process) {
   return opens;
 }
 
+// Each time from a choice in the window's list of models (all drives, then each model in turn, as
+// a user picks one) until the window has painted again.
+std::vector<double> TimeSwitches(HWND panel, DWORD process) {
+  ::SendMessageW(panel, WM_COMMAND, IDM_HISTORY, 0);
+  const HWND window = FindHistoryWindow(process);
+  if (window == nullptr) return {-1};
+  const HWND models = ::GetDlgItem(window, IDC_HISTORY_MODELS);
+  const int choices = static_cast<int>(::SendMessageW(models, CB_GETCOUNT, 0, 0));
+  std::vector<double> switches;
+  for (int i = 0; i < kRuns * choices; ++i) {
+    const bench::Clock::time_point start = bench::Clock::now();
+    ::SendMessageW(models, CB_SETCURSEL, static_cast<WPARAM>((i + 1) % choices), 0);
+    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_HISTORY_MODELS, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(models));
+    ::UpdateWindow(window);  // the paint, sent to the window's thread
+    switches.push_back(bench::Milliseconds(bench::Clock::now() - start));
+  }
+  ::SendMessageW(window, WM_CLOSE, 0, 0);
+  return switches;
+}
+
 int Run() {
   const test::InstallDirectory install(test::kProductKey);
   const std::wstring journal = install.Directory() + L"Fennow.journal";
@@ -91,6 +113,7 @@ int Run() {
     return 1;
   }
   const std::vector<double> opens = TimeOpens(panel, fennow.id());
+  const std::vector<double> switches = TimeSwitches(panel, fennow.id());
   // The window's own part: the same without a journal.
   ::DeleteFileW(journal.c_str());
   const std::vector<double> bare = TimeOpens(panel, fennow.id());
@@ -105,6 +128,11 @@ int Run() {
       "%.1f ms; without a journal %.1f ms)\n",
       open, opens.size(), opens.front(), bench::Median(bare));
   std::printf("  target: under %.0f ms: %s\n", kTarget, open < kTarget ? "met" : "NOT met");
+  const double change = bench::Median(switches);
+  std::printf("  another model chosen to the window painted again: median %.1f ms of %zu\n", change,
+              switches.size());
+  std::printf("  target: under %.0f ms: %s\n", kSwitchTarget,
+              change < kSwitchTarget ? "met" : "NOT met");
   return 0;
 }
 
