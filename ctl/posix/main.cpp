@@ -1,5 +1,5 @@
-// fennowctl on Linux: the SG_IO drives, an flock in /run/lock for the store, SIGTERM and Ctrl+C as
-// the stop.
+// fennowctl on Linux: the SG_IO drives, an flock for the store (in the service's runtime folder, or
+// /run/lock), SIGTERM and Ctrl+C as the stop.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,8 +25,12 @@
 namespace fennow {
 namespace {
 
-// The watches' locks: one place for every store and every user, whatever the store's folder lets
-// them do (a watch whose saves fail still counts, and must keep others off).
+// The watches' locks. The service's own runtime folder when this process may write there (the
+// service, or root), which no other user can enter: nobody can take the service's lock from it. A
+// watch of some other user locks in /run/lock. Either way one place for every spelling of a store,
+// whatever the store's folder lets them do (a watch whose saves fail still counts, and must keep
+// others off).
+constexpr char kServiceLockFolder[] = "/run/fennowctl/";
 constexpr char kLockFolder[] = "/run/lock/";
 
 // The lock of the store, named from its whole path: every spelling of one store finds the same.
@@ -37,7 +41,9 @@ std::string LockOf(const std::filesystem::path& store) {
   if (std::filesystem::path resolved = std::filesystem::weakly_canonical(whole, ec); !ec) {
     whole = std::move(resolved);
   }
-  return kLockFolder + ("fennowctl-" + PathDigest(whole.string())) + ".lock";
+  const char* folder =
+      ::access(kServiceLockFolder, W_OK | X_OK) == 0 ? kServiceLockFolder : kLockFolder;
+  return folder + ("fennowctl-" + PathDigest(whole.string())) + ".lock";
 }
 
 // An flock on the file, made if missing; never waits, nor follows a link, nor takes anything but a
@@ -46,15 +52,24 @@ int LockFile(const std::string& path, std::string& why) {
   // Opened as it is when it is there: a sticky folder may refuse O_CREAT on another user's file.
   constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
   int fd = ::open(path.c_str(), kFlags);
-  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+  // Readable by its owner alone: a read descriptor is all an flock needs, so a lock others could
+  // read is a lock others could take.
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
   if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), kFlags);
   if (fd < 0) {
     why = std::strerror(errno);
     return -1;
   }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+  struct stat folder {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     why = "not a regular file";
+  } else if (::stat(std::filesystem::path(path).parent_path().c_str(), &folder) == 0 &&
+             st.st_uid == 0 && folder.st_uid != 0 &&
+             ::fchown(fd, folder.st_uid, folder.st_gid) != 0) {
+    // Made by root in the service's folder, the lock is the service's: a service started later
+    // must open it too.
+    why = std::strerror(errno);
   } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     return fd;
   } else if (errno != EWOULDBLOCK) {
