@@ -126,6 +126,11 @@ check "the user nobody cannot stop the service" not as_nobody systemctl stop fen
 said=$(box fennowctl watch --simulate /etc/fennow-sim 2>&1)
 check "a watch by root on the service's store is refused while the service runs: $said" \
   test "$said" = "fennowctl: another fennowctl watch holds the store ($lock)"
+# Root's watch of another store: its new lock in the service's folder is handed to fennow.
+box timeout -s TERM 2 fennowctl watch --interval 0.02 --store /tmp/Other.ini --simulate /etc/fennow-sim >/dev/null 2>&1
+other=$(box sh -c "ls /run/fennowctl/*.lock | grep -vx '$lock'")
+check "a lock that root made in /run/fennowctl is fennow's, 0600: $other" \
+  test "$(box stat -c '%U %a' "${other:-/nonexistent}")" = "fennow 600"
 exposure=$(box systemd-analyze security fennowctl --no-pager | sed -n 's/.*Overall exposure level for fennowctl.service: \([0-9.]*\).*/\1/p')
 check "systemd-analyze security: exposure $exposure, 2.0 or below" \
   python3 -c 'import sys; sys.exit(not float(sys.argv[1]) <= 2.0)' "${exposure:-99}"

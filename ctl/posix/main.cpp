@@ -46,6 +46,17 @@ std::string LockOf(const std::filesystem::path& store) {
   return folder + ("fennowctl-" + PathDigest(whole.string())) + ".lock";
 }
 
+// A lock that root made in the service's folder is handed to the folder's owner: the service,
+// started later, must open it too. False when that fails.
+bool OwnedAsItsFolder(int fd, const struct stat& lock, const std::string& path) {
+  struct stat folder {};
+  if (lock.st_uid != 0 || ::stat(std::filesystem::path(path).parent_path().c_str(), &folder) != 0 ||
+      folder.st_uid == 0) {
+    return true;
+  }
+  return ::fchown(fd, folder.st_uid, folder.st_gid) == 0;
+}
+
 // An flock on the file, made if missing; never waits, nor follows a link, nor takes anything but a
 // regular file. -1 when it cannot be had, with why empty when another process holds it.
 int LockFile(const std::string& path, std::string& why) {
@@ -61,16 +72,9 @@ int LockFile(const std::string& path, std::string& why) {
     return -1;
   }
   struct stat st {};
-  struct stat folder {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     why = "not a regular file";
-  } else if (::stat(std::filesystem::path(path).parent_path().c_str(), &folder) == 0 &&
-             st.st_uid == 0 && folder.st_uid != 0 &&
-             ::fchown(fd, folder.st_uid, folder.st_gid) != 0) {
-    // Made by root in the service's folder, the lock is the service's: a service started later
-    // must open it too.
-    why = std::strerror(errno);
-  } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+  } else if (OwnedAsItsFolder(fd, st, path) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     return fd;
   } else if (errno != EWOULDBLOCK) {
     why = std::strerror(errno);
