@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The metrics of fennowctl against the engines a site runs: promtool checks the text of
 # `status --prom` and the file a watch leaves, Debian's node_exporter serves that file from its
-# textfile folder, and a Prometheus server scraping the exporter answers a PromQL query with the
-# store's figures; promtool tests the site's recording rules. Both servers listen on 127.0.0.1 on free ports and are stopped at the end.
+# textfile folder, and a Prometheus server scraping the exporter with the site's rules and alerts
+# answers a PromQL query with the store's figures, evaluates every rule without error and answers
+# every query of the dashboard's panels with data; promtool tests the rules and the alerts on
+# made-up series and checks the example prometheus.yml. Both servers listen on 127.0.0.1 on free
+# ports and are stopped at the end.
 # Usage: fleet/fleet_test.sh [FENNOWCTL] (the native build's by default). Exits non-zero on any
 # failure.
 set -uo pipefail
@@ -21,7 +24,7 @@ failed=0
 check() { # WHAT, then the command
   local what=$1
   shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; fi
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; return 1; fi
 }
 
 # A port nobody listens on now.
@@ -51,9 +54,14 @@ promtool_clean() {
 # Says nothing unless the command fails.
 quiet() { "$@" >"$work/said" 2>&1 || { cat "$work/said"; return 1; }; }
 
-check "promtool check rules: the site's rule file" quiet promtool check rules "$(dirname "$0")/fennow.rules.yml"
+fleet=$(cd "$(dirname "$0")" && pwd)
+check "promtool check rules: the site's rules and alerts" \
+  quiet promtool check rules "$fleet/fennow.rules.yml" "$fleet/fennow.alerts.yml"
 check "promtool test rules: sums by model and a day's increase over a drive swap" \
-  quiet promtool test rules "$(dirname "$0")/fennow.rules_test.yml"
+  quiet promtool test rules "$fleet/fennow.rules_test.yml"
+check "promtool test rules: each alert fires when it should, and only then" \
+  quiet promtool test rules "$fleet/fennow.alerts_test.yml"
+check "promtool check config: the example prometheus.yml" quiet promtool check config "$fleet/prometheus.yml"
 
 mkdir -p "$work/drives" "$work/textfile"
 printf '%s\n' '[E]' 'Type=cdrom' 'Vendor=KIVO' 'Product=QOR-T407H7' 'Counter=5000,5060,5120,5180' \
@@ -107,6 +115,9 @@ cat >"$work/prometheus.yml" <<YAML
 global:
   scrape_interval: 1s
   evaluation_interval: 1s
+rule_files:
+  - $fleet/fennow.rules.yml
+  - $fleet/fennow.alerts.yml
 scrape_configs:
   - job_name: node
     static_configs:
@@ -125,6 +136,48 @@ check "Prometheus answers the query" wait_for 60 answered
 answer=$(query)
 check "sum(fennow_saved_energy_joules_total) = the store's Wh x 3600 ($expected): $answer" \
   test "$answer" = "$expected"
+
+api() { curl -fsS "http://127.0.0.1:$prometheus_port/api/v1/$1" 2>/dev/null; }
+# Every rule evaluated at least once, none in error.
+rules_evaluated() {
+  api rules | python3 -c '
+import json, sys
+rules = [r for g in json.load(sys.stdin)["data"]["groups"] for r in g["rules"]]
+bad = [r["name"] + ": " + r.get("lastError", r["health"]) for r in rules if r["health"] != "ok"]
+print("\n".join(bad))
+sys.exit(not rules or bool(bad))' >"$work/rules"
+}
+check "Prometheus evaluates all the site's rules and alerts without error" wait_for 30 rules_evaluated ||
+  cat "$work/rules"
+# Each query of each panel, as Grafana would send it, until all give data (the daily increase
+# needs two scrapes).
+panels_answer() {
+  python3 - "$fleet/fennow.dashboard.json" "http://127.0.0.1:$prometheus_port/api/v1/query" >"$work/panels" <<'PY'
+import json, sys, urllib.parse, urllib.request
+dashboard = json.load(open(sys.argv[1]))
+panels = dashboard["panels"]
+failures = []
+if len({p["id"] for p in panels}) != len(panels):
+    failures.append("two panels share an id")
+for panel in panels:
+    if not panel.get("targets"):
+        failures.append(f"{panel['title']}: no query")
+    for target in panel.get("targets", []):
+        url = sys.argv[2] + "?" + urllib.parse.urlencode({"query": target["expr"]})
+        try:
+            answer = json.load(urllib.request.urlopen(url, timeout=10))
+        except Exception as e:
+            failures.append(f"{panel['title']}: {target['expr']}: {e}")
+            continue
+        if answer.get("status") != "success":
+            failures.append(f"{panel['title']}: {target['expr']}: {answer.get('error')}")
+        elif not answer["data"]["result"]:
+            failures.append(f"{panel['title']}: {target['expr']}: no data")
+print("\n".join(failures))
+sys.exit(bool(failures))
+PY
+}
+check "the dashboard: every panel's query answers with data" wait_for 30 panels_answer || cat "$work/panels"
 
 [ $failed -eq 0 ] || { echo "--- the watch:"; cat "$work/watch.log"; echo "--- Prometheus:"; tail -5 "$work/prometheus.log"; }
 echo "fleet: $( [ $failed -eq 0 ] && echo passed || echo FAILED)"

@@ -9,7 +9,16 @@
 ; Command line: /S silent, /D=folder (last), /LANG=<language id> (silent only; one of the
 ; languages below), /NOAUTOSTART (no start at logon, and a silent update does not start the copy
 ; it ended again), /TEXTFILE=folder (the panel writes its metrics there for an exporter's textfile
-; collector; an update without it keeps the folder an earlier setup wrote).
+; collector; an update without it keeps the folder an earlier setup wrote). /TEXTFILE= takes the
+; folder as it stands, quoted after the equals sign, or with the whole option quoted, as
+; PowerShell and deployment tools pass it; anything but an absolute folder path ends the setup
+; with exit code 2 before it writes anything.
+;
+; /UNINSTALL (with /S: silent) runs the installed uninstaller in place and waits for it, then
+; removes its file and the folder, which it cannot do itself while it runs: a script that waits
+; for the setup finds everything gone. Its exit code is the uninstaller's (0 with nothing
+; installed). The uninstaller on its own returns at once, before anything is removed: it goes on
+; as a copy of itself in the temporary folder.
 
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -51,6 +60,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 !define MUI_LANGDLL_REGISTRY_KEY "${SETTINGS_KEY}"
 !define MUI_LANGDLL_REGISTRY_VALUENAME "Installer Langurage"
 
+; Said before anything starts: the setup ends a running copy to replace its files.
+!define MUI_WELCOMEPAGE_TEXT "$(MUI_TEXT_WELCOME_INFO_TEXT)$\r$\n$\r$\n$(RunningCopyNote)"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
@@ -91,6 +102,15 @@ LangString RemoveTotals ${LANG_JAPANESE} "節約の累計も削除する"
 LangString RemoveTotals ${LANG_KOREAN} "절약 누계도 삭제"
 LangString RemoveTotals ${LANG_TRADCHINESE} "同時刪除我的節能累計"
 LangString RemoveTotals ${LANG_SIMPCHINESE} "同时删除我的节能累计"
+
+LangString RunningCopyNote ${LANG_ENGLISH} "A running Fennow will be closed and started again."
+LangString RunningCopyNote ${LANG_GERMAN} "Ein laufendes Fennow wird beendet und wieder gestartet."
+LangString RunningCopyNote ${LANG_FRENCH} "Un Fennow en cours d'exécution sera fermé puis relancé."
+LangString RunningCopyNote ${LANG_SPANISHINTERNATIONAL} "Si Fennow está en ejecución, se cerrará y se volverá a iniciar."
+LangString RunningCopyNote ${LANG_JAPANESE} "実行中の Fennow はいったん終了し、再び起動します。"
+LangString RunningCopyNote ${LANG_KOREAN} "실행 중인 Fennow는 종료된 뒤 다시 시작됩니다."
+LangString RunningCopyNote ${LANG_TRADCHINESE} "執行中的 Fennow 將會關閉並重新啟動。"
+LangString RunningCopyNote ${LANG_SIMPCHINESE} "正在运行的 Fennow 将被关闭并重新启动。"
 
 ; "1" once EndRunningCopy has ended a copy; "1" when /NOAUTOSTART was given.
 Var EndedCopy
@@ -205,8 +225,13 @@ Function .onInit
   ${AndIf} $INSTDIR == "$PROGRAMFILES64\KIVO Fennow"
     StrCpy $INSTDIR $0
   ${EndIf}
-  !insertmacro MUI_LANGDLL_DISPLAY
   ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/UNINSTALL" $0
+  ${IfNot} ${Errors}
+    Call RemoveInstalled
+  ${EndIf}
+  !insertmacro MUI_LANGDLL_DISPLAY
   ${If} ${Silent}
     ClearErrors
     ${GetOptions} $R0 "/LANG=" $0
@@ -220,11 +245,68 @@ Function .onInit
     !insertmacro UnselectSection ${SecStartAtLogon}
     StrCpy $NoAutostart 1
   ${EndIf}
+  ; The whole option quoted becomes its value quoted, which GetOptions reads.
+  ${WordReplace} $R0 '"/TEXTFILE=' '/TEXTFILE="' "+" $R0
   ClearErrors
   ${GetOptions} $R0 "/TEXTFILE=" $TextfileDirectory
   ${If} ${Errors}
     StrCpy $TextfileDirectory ""
+  ${Else}
+    Call CheckTextfileDirectory
   ${EndIf}
+FunctionEnd
+
+; The uninstaller of the install the registry names, run in place and waited for; what it leaves
+; of its own, its file and the folder, goes after it. Ends the setup with its exit code.
+Function RemoveInstalled
+  ReadRegStr $0 HKLM "${SETTINGS_KEY}" "install"
+  ${IfNot} ${FileExists} "$0\uninstall.exe"
+    SetErrorLevel 0
+    Quit
+  ${EndIf}
+  StrCpy $1 ""
+  ${If} ${Silent}
+    StrCpy $1 "/S "
+  ${EndIf}
+  ClearErrors
+  ExecWait '"$0\uninstall.exe" $1_?=$0' $2
+  ${If} ${Errors}
+    StrCpy $2 2
+  ${ElseIf} $2 == 0
+    Delete "$0\uninstall.exe"
+    RMDir "$0"
+  ${EndIf}
+  SetErrorLevel $2
+  Quit
+FunctionEnd
+
+; An absolute folder path: a drive letter, a colon and a backslash, or \\server\share; after that
+; root none of the characters a Windows path cannot hold. Anything else ends the setup before it
+; writes anything.
+Function CheckTextfileDirectory
+  StrCpy $0 $TextfileDirectory 1
+  StrCpy $1 $TextfileDirectory 2 1
+  StrCpy $2 $TextfileDirectory 2
+  ${StrFilter} $0 "2" "" "" $3
+  ${If} $2 == "\\"
+    StrCpy $4 $TextfileDirectory "" 2
+  ${ElseIf} $1 == ":\"
+  ${AndIf} $0 != ""
+  ${AndIf} $3 == $0
+    StrCpy $4 $TextfileDirectory "" 3
+  ${Else}
+    Goto refused
+  ${EndIf}
+  ${StrFilter} $4 "" "" ':*?"<>|' $5
+  ${If} $5 == $4
+    Return
+  ${EndIf}
+  refused:
+  ${IfNot} ${Silent}
+    MessageBox MB_ICONSTOP|MB_OK "/TEXTFILE= needs an absolute folder path: $TextfileDirectory"
+  ${EndIf}
+  SetErrorLevel 2
+  Quit
 FunctionEnd
 
 ; A silent update, as a fleet gets, gives people back the tray program it ended; interactively
@@ -254,6 +336,12 @@ Section "un.${PRODUCT}" SecUnProgram
   RMDir "$INSTDIR\Help"
   Delete "$INSTDIR\uninstall.exe"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  ; The exporter would serve the last totals for ever.
+  ReadRegStr $0 HKLM "${SETTINGS_KEY}" "TextfileDirectory"
+  ${If} $0 != ""
+    Delete "$0\fennow.prom"
+    Delete "$0\fennow.prom.tmp"
+  ${EndIf}
   DeleteRegKey HKLM "${SETTINGS_KEY}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   ; Stays while the totals, or anything the user put there, are left.

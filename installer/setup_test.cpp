@@ -399,6 +399,19 @@ TEST(Setup, FirstOffersExactlyTheLanguagesOfItsLanguageFileAndCancelsCleanly) {
       << "no welcome page after the language page";
   ::Sleep(500);
   SaveScreenshot(wizard, L"setup-welcome-page.bmp");
+  // Before anything starts, the page says what the setup does to a running copy.
+  std::vector<std::wstring> texts;
+  ::EnumChildWindows(
+      wizard,
+      [](HWND w, LPARAM all) -> BOOL {
+        if (::IsWindowVisible(w))
+          reinterpret_cast<std::vector<std::wstring>*>(all)->push_back(TextOf(w));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  EXPECT_TRUE(std::ranges::any_of(texts, [](const std::wstring& text) {
+    return text.ends_with(L"\r\n\r\nA running Fennow will be closed and started again.");
+  })) << "no word of the running copy on the welcome page";
 
   ::PostMessageW(wizard, WM_COMMAND, IDCANCEL, 0);
   EXPECT_TRUE(setup.Ended(kPatience));
@@ -487,9 +500,76 @@ TEST(Setup, TextfileNamesTheFolderWhereTheInstalledPanelWritesTheMetricsOfItsTot
   EXPECT_EQ(metrics.find('\r'), std::string::npos);
   ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
   EXPECT_TRUE(fennow.Ended(kPatience));
+  // For setup_test.sh's promtool: the uninstall takes fennow.prom away.
+  WriteFile(folder / L"installed-panel.prom.txt", metrics);
 
   ASSERT_EQ(RunSetup(L"/S /LANG=1031 /NOAUTOSTART"), 0u);
   EXPECT_EQ(RegistryString(kSettingsKey, L"TextfileDirectory"), folder.wstring());
+}
+
+// Runs the setup with its command line exactly as given, quotes and all.
+std::optional<DWORD> RunSetupLine(const std::wstring& arguments) {
+  std::wstring line = L"\"" + Environment(L"FENNOW_SETUP") + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started)) {
+    return std::nullopt;
+  }
+  const ChildProcess setup = ChildProcess::Open(started.dwProcessId);
+  ::CloseHandle(started.hThread);
+  ::CloseHandle(started.hProcess);
+  return ExitCodeOnceEnded(setup);
+}
+
+// The three ways a script passes a folder with blanks, each taken; a value that is no absolute
+// folder path ends the setup with exit code 2 before it writes anything.
+TEST(Setup, TextfileTakesTheFolderAsScriptsPassItAndRefusesWhatIsNoFolderPath) {
+  const std::wstring folder = Environment(L"FENNOW_TEXTFILE");
+  ASSERT_NE(folder.find(L' '), std::wstring::npos) << "the test's folder needs a blank";
+  struct Form {
+    std::wstring arguments;
+    std::wstring taken;
+  };
+  for (const Form& form : {
+           Form{L"/TEXTFILE=" + folder + L"\\plain one", folder + L"\\plain one"},
+           Form{L"\"/TEXTFILE=" + folder + L"\\whole option\"", folder + L"\\whole option"},
+           Form{L"/TEXTFILE=\"" + folder + L"\\value only\"", folder + L"\\value only"},
+           Form{L"\"/TEXTFILE=\\\\server\\share\\textfile inputs\"",
+                L"\\\\server\\share\\textfile inputs"},
+       }) {
+    EXPECT_EQ(RunSetupLine(L"/S /LANG=1031 /NOAUTOSTART " + form.arguments), 0u) << form.arguments;
+    EXPECT_EQ(RegistryString(kSettingsKey, L"TextfileDirectory"), form.taken) << form.arguments;
+  }
+
+  const fs::path program = InstallFolder() / L"Fennow.exe";
+  // Marked a year back, as the file system keeps it.
+  fs::last_write_time(program, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+  const auto marked = fs::last_write_time(program);
+  for (const std::wstring& refused : {
+           std::wstring(L"/TEXTFILE=textfile_inputs"),
+           std::wstring(L"\"/TEXTFILE=windows_exporter\\textfile inputs\""),
+           std::wstring(L"/TEXTFILE="),
+           std::wstring(L"/TEXTFILE=\"\""),
+           std::wstring(L"/TEXTFILE=C:textfile"),
+           std::wstring(L"/TEXTFILE=\\textfile"),
+           std::wstring(L"/TEXTFILE=1:\\textfile"),
+           std::wstring(L"/TEXTFILE=C:\\text|file"),
+           std::wstring(L"/TEXTFILE=C:\\textfile\\*"),
+           std::wstring(L"/TEXTFILE=C:\\a:b"),
+       }) {
+    EXPECT_EQ(RunSetupLine(L"/S /LANG=1033 " + refused), 2u) << refused;
+    EXPECT_EQ(RegistryString(kSettingsKey, L"TextfileDirectory"),
+              L"\\\\server\\share\\textfile inputs")
+        << refused;
+    EXPECT_EQ(RegistryString(kSettingsKey, L"Installer Langurage"), L"1031") << refused;
+    EXPECT_EQ(fs::last_write_time(program), marked) << refused << ": the program was replaced";
+  }
+
+  // The folder the panel wrote to, for the tests that follow.
+  ASSERT_EQ(RunSetup(L"/S /LANG=1031 /NOAUTOSTART /TEXTFILE=" + folder), 0u);
+  EXPECT_EQ(RegistryString(kSettingsKey, L"TextfileDirectory"), folder);
 }
 
 TEST(Setup, AnUpdateEndsTheRunningCopyKeepsTheTotalsAndCanDropTheStartAtLogon) {
@@ -539,11 +619,16 @@ TEST(Setup, ASilentUpdateEndsTheShownPanelReplacesTheProgramAndStartsItAgain) {
   EndStartedCopy(restarted);
 }
 
+// The metrics file the installed panel writes into the folder of /TEXTFILE=.
+fs::path Metrics() { return fs::path(Environment(L"FENNOW_TEXTFILE")) / L"fennow.prom"; }
+
 TEST(Setup, SilentUninstallEndsTheCopyInTheTrayLeavesOnlyTheTotalsAndAReinstallCarriesOn) {
   ASSERT_TRUE(RunSetup(L"/S /LANG=1031").has_value());
   ASSERT_TRUE(fs::exists(kTaskFile));
   ChildProcess inTheTray((InstallFolder() / L"Fennow.exe").wstring(), {}, L"C:\\windows");
   ASSERT_NE(StartWithPanel(inTheTray, true), nullptr);
+  ASSERT_TRUE(Eventually([] { return fs::exists(Metrics()); }))
+      << "the copy in the tray wrote none";
   const std::wstring command = *RegistryString(kUninstallKey, L"QuietUninstallString");
   int argc = 0;
   LPWSTR* argv = ::CommandLineToArgvW(command.c_str(), &argc);
@@ -559,6 +644,8 @@ TEST(Setup, SilentUninstallEndsTheCopyInTheTrayLeavesOnlyTheTotalsAndAReinstallC
     std::cout << "the uninstall ended the copy in the tray " << *took << " ms after its start\n";
     EXPECT_TRUE(Eventually([] { return !fs::exists(InstallFolder() / L"uninstall.exe"); }));
   }
+  EXPECT_TRUE(Eventually([] { return !fs::exists(Metrics()); }))
+      << "the exporter would serve the last totals for ever";
   EXPECT_TRUE(Eventually([] { return !KeyExists(kUninstallKey); }));
   EXPECT_EQ(FolderContents(InstallFolder()), std::vector<std::wstring>{L"Fennow.ini"});
   EXPECT_FALSE(KeyExists(kSettingsKey));
@@ -575,6 +662,31 @@ TEST(Setup, SilentUninstallEndsTheCopyInTheTrayLeavesOnlyTheTotalsAndAReinstallC
   // Read and written again by the reinstalled program: had it not found them, it would have
   // written empty totals.
   EXPECT_NE(ReadFile(InstallFolder() / L"Fennow.ini").find(kTotals), std::string::npos);
+}
+
+// As a fleet script removes it: the setup waits for the uninstaller, and everything it removes
+// is gone the moment the setup has ended.
+TEST(Setup, TheSetupsUninstallEndsOnlyOnceEverythingIsRemoved) {
+  ASSERT_EQ(RunSetup(L"/S /LANG=1031 /TEXTFILE=" + Environment(L"FENNOW_TEXTFILE")), 0u);
+  ChildProcess inTheTray((InstallFolder() / L"Fennow.exe").wstring(), {}, L"C:\\windows");
+  ASSERT_NE(StartWithPanel(inTheTray, true), nullptr);
+  ASSERT_TRUE(Eventually([] { return fs::exists(Metrics()); }))
+      << "the copy in the tray wrote none";
+
+  EXPECT_EQ(RunSetup(L"/S /UNINSTALL"), 0u);
+  EXPECT_EQ(FolderContents(InstallFolder()), std::vector<std::wstring>{L"Fennow.ini"});
+  EXPECT_FALSE(KeyExists(kUninstallKey));
+  EXPECT_FALSE(KeyExists(kSettingsKey));
+  EXPECT_FALSE(fs::exists(kShortcut));
+  EXPECT_FALSE(fs::exists(kTaskFile));
+  EXPECT_FALSE(fs::exists(Metrics()));
+  EXPECT_TRUE(inTheTray.Ended(kPatience)) << "the copy in the tray was not ended";
+  EXPECT_NE(ReadFile(InstallFolder() / L"Fennow.ini").find(kTotals), std::string::npos);
+
+  // Nothing installed: nothing to do, and done.
+  EXPECT_EQ(RunSetup(L"/S /UNINSTALL"), 0u);
+  EXPECT_EQ(FolderContents(InstallFolder()), std::vector<std::wstring>{L"Fennow.ini"});
+  ASSERT_EQ(RunSetup(L"/S /LANG=1031"), 0u);
 }
 
 // For each language: the id the program gets, and its texts as the program shows them, the about

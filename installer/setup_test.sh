@@ -19,7 +19,8 @@ ensure_wine_prefix
 FENNOW_SETUP=$(winepath -w "$build/bin/FennowSetup.exe")
 FENNOW_LANGUAGE_INI=$(winepath -w "$build/installer/language.ini")
 FENNOW_SCREENSHOTS=$(winepath -w "$shots")
-textfile="$build/setup-textfile"
+# A blank in it, as in windows_exporter's own folder under Program Files.
+textfile="$build/setup textfile"
 rm -rf "$textfile"
 mkdir -p "$textfile"
 FENNOW_TEXTFILE=$(winepath -w "$textfile")
@@ -32,9 +33,10 @@ for bmp in "$shots"/*.bmp; do
   [ -e "$bmp" ] && /usr/bin/convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
 done
 
-# The installed panel's metrics file, as the exporter's engine reads it.
+# The installed panel's metrics file (the copy the test kept: the uninstall removes the file), as
+# the exporter's engine reads it.
 ensure_packages prometheus
-metrics_findings=$(promtool check metrics <"$textfile/fennow.prom" 2>&1)
+metrics_findings=$(promtool check metrics <"$textfile/installed-panel.prom.txt" 2>&1)
 metrics_rc=$?
 [ -n "$metrics_findings" ] && { echo "$metrics_findings"; metrics_rc=1; }
 

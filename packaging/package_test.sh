@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the package, runs lintian on it (no error allowed), and installs it with apt-get in a bare
-# Debian 12 chroot (debootstrap minbase from this machine's mirror, kept in build/package/chroot
-# between runs): fennowctl --version and status --simulate there, a watch that saves totals,
-# then remove (the totals stay) and purge (they go). Exits non-zero on any failure.
+# Builds the source and binary package, runs lintian --pedantic on both (no tag allowed but those
+# debian/*lintian-overrides explain), and installs the package with apt-get in a bare Debian 12
+# chroot (debootstrap minbase from this machine's mirror, kept in build/package/chroot between
+# runs): fennowctl --version and status --simulate there, a watch that saves totals, then remove
+# (the totals stay) and purge (they go, and so does the metrics file). packaging/systemd_test.sh
+# runs the service itself. Exits non-zero on any failure.
 set -uo pipefail
 source "$(dirname "$0")/../tools/lib.sh"
 ensure_packages lintian debootstrap dpkg-dev
@@ -17,9 +19,12 @@ check() { # WHAT, then the command
 # Says nothing unless the command fails.
 quiet() { "$@" >build/package/said.log 2>&1 || { cat build/package/said.log; return 1; }; }
 
-deb=$(packaging/build_deb.sh) || { echo "FAILED: the package does not build"; exit 1; }
-lintian --tag-display-limit 0 "$deb" 2>/dev/null | tee build/package/lintian.log
-check "lintian: no error" bash -c "! grep -q '^E:' build/package/lintian.log"
+built=$(packaging/build_deb.sh) || { echo "FAILED: the package does not build"; exit 1; }
+deb=$(sed -n 1p <<<"$built")
+changes=$(sed -n 2p <<<"$built")
+lintian --pedantic --display-info --display-experimental --tag-display-limit 0 "$changes" 2>/dev/null |
+  tee build/package/lintian.log
+check "lintian --pedantic, source and binary: no tag" test ! -s build/package/lintian.log
 
 chroot_dir=$FENNOW_ROOT/build/package/chroot
 if [ ! -e "$chroot_dir/.fennow-ready" ]; then
@@ -52,6 +57,11 @@ check "fennowctl status --simulate" in_chroot fennowctl status --simulate /tmp/d
 watch() { in_chroot timeout --preserve-status -s TERM 3 fennowctl watch --interval 0.01 --simulate /tmp/drives >/dev/null; }
 check "a watch of 3 s ends 0 on SIGTERM" watch
 check "the totals are there" test -s "$chroot_dir/var/lib/fennow/Fennow.ini"
+textfile=$chroot_dir/var/lib/prometheus/node-exporter
+fennow_may_write() { in_chroot getfacl -cp /var/lib/prometheus/node-exporter | grep -qx user:fennow:rwx; }
+check "the textfile folder is there, writable by the user fennow" fennow_may_write
+# What a watch of the service leaves there.
+in_chroot fennowctl status --prom --simulate /tmp/drives >"$textfile/fennow.prom"
 check "the unit starts /usr/bin/fennowctl with --textfile" \
   grep -q '^ExecStart=/usr/bin/fennowctl watch .*--textfile /var/lib/prometheus/node-exporter' \
   "$chroot_dir/lib/systemd/system/fennowctl.service"
@@ -62,6 +72,7 @@ check "removed: no program, the totals kept" \
   test ! -e "$chroot_dir/usr/bin/fennowctl" -a -s "$chroot_dir/var/lib/fennow/Fennow.ini"
 check "apt-get purge" quiet in_chroot apt-get purge -y -qq fennowctl
 check "purged: the totals are gone" test ! -e "$chroot_dir/var/lib/fennow"
+check "purged: the metrics file is gone" test ! -e "$textfile/fennow.prom"
 
 echo "package: $deb $( [ $failed -eq 0 ] && echo passed || echo FAILED)"
 exit $failed

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -105,9 +106,12 @@ bool Holds(const std::filesystem::path& file, const std::string& text) {
   return test::Eventually([&] { return Read(file).find(text) != std::string::npos; }, 60000);
 }
 
-// The lock a watch of the store takes, as the program names it.
+// The lock a watch of the store takes, as the program names it: in the service's folder where the
+// service runs and this test may write there.
 std::string LockOf(const std::filesystem::path& store) {
-  return "/run/lock/fennowctl-" + PathDigest(std::filesystem::weakly_canonical(store).string()) +
+  const std::string folder =
+      ::access("/run/fennowctl", W_OK | X_OK) == 0 ? "/run/fennowctl/" : "/run/lock/";
+  return folder + "fennowctl-" + PathDigest(std::filesystem::weakly_canonical(store).string()) +
          ".lock";
 }
 
@@ -269,6 +273,22 @@ TEST_F(CtlProgramTest, ASecondWatchOnTheSameStoreIsRefused) {
             "fennowctl: another fennowctl watch holds the store (" + LockOf(store) + ")\n");
   first.Signal(SIGTERM);
   EXPECT_EQ(first.Wait(), 0);
+
+  // Nobody else may open the lock: a read descriptor would be enough to hold it.
+  struct stat st {};
+  ASSERT_EQ(::stat(LockOf(store).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  if (::geteuid() == 0) {
+    const pid_t other = ::fork();
+    if (other == 0) {
+      const bool refused = ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
+                           ::open(LockOf(store).c_str(), O_RDONLY) < 0 && errno == EACCES;
+      ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_EQ(status, 0) << "the user nobody opened the lock";
+  }
 
   // Any process that holds the lock keeps a watch off.
   const int lock = ::open(LockOf(store).c_str(), O_RDONLY);

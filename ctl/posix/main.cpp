@@ -1,5 +1,5 @@
-// fennowctl on Linux: the SG_IO drives, an flock in /run/lock for the store, SIGTERM and Ctrl+C as
-// the stop.
+// fennowctl on Linux: the SG_IO drives, an flock for the store (in the service's runtime folder, or
+// /run/lock), SIGTERM and Ctrl+C as the stop.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,8 +25,12 @@
 namespace fennow {
 namespace {
 
-// The watches' locks: one place for every store and every user, whatever the store's folder lets
-// them do (a watch whose saves fail still counts, and must keep others off).
+// The watches' locks. The service's own runtime folder when this process may write there (the
+// service, or root), which no other user can enter: nobody can take the service's lock from it. A
+// watch of some other user locks in /run/lock. Either way one place for every spelling of a store,
+// whatever the store's folder lets them do (a watch whose saves fail still counts, and must keep
+// others off).
+constexpr char kServiceLockFolder[] = "/run/fennowctl/";
 constexpr char kLockFolder[] = "/run/lock/";
 
 // The lock of the store, named from its whole path: every spelling of one store finds the same.
@@ -37,7 +41,20 @@ std::string LockOf(const std::filesystem::path& store) {
   if (std::filesystem::path resolved = std::filesystem::weakly_canonical(whole, ec); !ec) {
     whole = std::move(resolved);
   }
-  return kLockFolder + ("fennowctl-" + PathDigest(whole.string())) + ".lock";
+  const char* folder =
+      ::access(kServiceLockFolder, W_OK | X_OK) == 0 ? kServiceLockFolder : kLockFolder;
+  return folder + ("fennowctl-" + PathDigest(whole.string())) + ".lock";
+}
+
+// A lock that root made in the service's folder is handed to the folder's owner: the service,
+// started later, must open it too. False when that fails.
+bool OwnedAsItsFolder(int fd, const struct stat& lock, const std::string& path) {
+  struct stat folder {};
+  if (lock.st_uid != 0 || ::stat(std::filesystem::path(path).parent_path().c_str(), &folder) != 0 ||
+      folder.st_uid == 0) {
+    return true;
+  }
+  return ::fchown(fd, folder.st_uid, folder.st_gid) == 0;
 }
 
 // An flock on the file, made if missing; never waits, nor follows a link, nor takes anything but a
@@ -46,16 +63,18 @@ int LockFile(const std::string& path, std::string& why) {
   // Opened as it is when it is there: a sticky folder may refuse O_CREAT on another user's file.
   constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
   int fd = ::open(path.c_str(), kFlags);
-  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+  // Readable by its owner alone: a read descriptor is all an flock needs, so a lock others could
+  // read is a lock others could take.
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
   if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), kFlags);
   if (fd < 0) {
     why = std::strerror(errno);
     return -1;
   }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     why = "not a regular file";
-  } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+  } else if (OwnedAsItsFolder(fd, st, path) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     return fd;
   } else if (errno != EWOULDBLOCK) {
     why = std::strerror(errno);
