@@ -114,11 +114,18 @@ std::vector<PeriodSum> SumsByPeriod(const std::vector<JournalRecord>& records, P
   return summer.Sums();
 }
 
+ReadOutcome SumJournalInto(const std::wstring& path, std::initializer_list<PeriodSummer*> summers) {
+  std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
+  for (const PeriodSummer* summer : summers) earliest = std::min(earliest, summer->Earliest());
+  return ReadJournalNewestFirst(path, earliest, [&](const JournalRecord& record) {
+    for (PeriodSummer* summer : summers) summer->Add(record);
+  });
+}
+
 JournalSums SumJournal(const std::wstring& path, Period period, const JournalTime& now,
                        std::int32_t first) {
   PeriodSummer summer(period, now, first);
-  const ReadOutcome outcome = ReadJournalNewestFirst(
-      path, summer.Earliest(), [&](const JournalRecord& record) { summer.Add(record); });
+  const ReadOutcome outcome = SumJournalInto(path, {&summer});
   return {outcome, summer.Sums()};
 }
 

@@ -12,6 +12,7 @@
 // negative difference) is taken off the records of its model before it, the newest first.
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -67,8 +68,11 @@ struct JournalSums {
   ReadOutcome outcome = ReadOutcome::kMissing;
   std::vector<PeriodSum> sums;
 };
-// The same of the journal at path, whose records are summed as they are read and never kept: ten
-// years of them would take more memory, and time, than the sums.
+// The records of the journal at path given to every summer as they are read, newest first, and
+// never kept (ten years of them would take more memory, and time, than the sums); the read goes
+// back as far as the summer that reaches furthest needs.
+ReadOutcome SumJournalInto(const std::wstring& path, std::initializer_list<PeriodSummer*> summers);
+// The sums of one view of the journal at path, as SumsByPeriod gives them of its records.
 JournalSums SumJournal(const std::wstring& path, Period period, const JournalTime& now,
                        std::int32_t first = std::numeric_limits<std::int32_t>::min());
 

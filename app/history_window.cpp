@@ -69,10 +69,9 @@ void HistoryWindow::Open(const std::wstring& journalPath, const LanguageTexts& t
   }
   texts_ = texts;
   {
-    const JournalTime now = SystemJournalTime();
-    const JournalContents journal = ReadJournal(journalPath, HistorySince(now));
-    unreadable_ = journal.outcome != ReadOutcome::kRead && journal.outcome != ReadOutcome::kMissing;
-    sums_ = SumHistory(journal.records, now);
+    ReadOutcome read = ReadOutcome::kMissing;
+    sums_ = ReadHistory(journalPath, SystemJournalTime(), read);
+    unreadable_ = read != ReadOutcome::kRead && read != ReadOutcome::kMissing;
   }
   models_ = HistoryModels(sums_);
   if (ground_ == nullptr) ground_ = ::CreateSolidBrush(Colour(kHistoryGround));

@@ -71,17 +71,38 @@ double ContrastRatio(const ChartColour& a, const ChartColour& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+namespace {
+
+// The two views' sums at now: the days and months shown, and as many before them.
+struct HistorySummers {
+  explicit HistorySummers(const JournalTime& now)
+      : today(LocalDay(now)),
+        thisMonth(MonthOfDay(today)),
+        days(Period::kDay, now, today - 2 * kHistoryDays + 1),
+        months(Period::kMonth, now, thisMonth - 2 * kHistoryMonths + 1) {}
+  HistorySums Sums() const { return {today, thisMonth, days.Sums(), months.Sums()}; }
+
+  std::int32_t today;
+  std::int32_t thisMonth;
+  PeriodSummer days;
+  PeriodSummer months;
+};
+
+}  // namespace
+
 HistorySums SumHistory(const std::vector<JournalRecord>& records, const JournalTime& now) {
-  HistorySums sums;
-  sums.today = LocalDay(now);
-  sums.thisMonth = MonthOfDay(sums.today);
-  sums.days = SumsByPeriod(records, Period::kDay, now, sums.today - 2 * kHistoryDays + 1);
-  sums.months = SumsByPeriod(records, Period::kMonth, now, sums.thisMonth - 2 * kHistoryMonths + 1);
-  return sums;
+  HistorySummers summers(now);
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    summers.days.Add(*it);
+    summers.months.Add(*it);
+  }
+  return summers.Sums();
 }
 
-std::int64_t HistorySince(const JournalTime& now) {
-  return EarliestCounting(Period::kMonth, MonthOfDay(LocalDay(now)) - 2 * kHistoryMonths + 1);
+HistorySums ReadHistory(const std::wstring& path, const JournalTime& now, ReadOutcome& outcome) {
+  HistorySummers summers(now);
+  outcome = SumJournalInto(path, {&summers.days, &summers.months});
+  return summers.Sums();
 }
 
 std::vector<std::int32_t> HistoryModels(const HistorySums& sums) {

@@ -47,9 +47,10 @@ struct HistorySums {
 };
 // The sums of records, counted at now as SumsByPeriod counts them.
 HistorySums SumHistory(const std::vector<JournalRecord>& records, const JournalTime& now);
-// How far back the sums reach at now: the journal's records before it are in none of them
-// (DecodeJournal's since), so that a long journal is decoded for its last two years only.
-std::int64_t HistorySince(const JournalTime& now);
+// The same of the journal at path, summed as it is read, newest first, and only as far back as
+// the sums reach: a long journal is read for its last two years only. outcome tells how the read
+// ended.
+HistorySums ReadHistory(const std::wstring& path, const JournalTime& now, ReadOutcome& outcome);
 // The model codes with a sum, in order.
 std::vector<std::int32_t> HistoryModels(const HistorySums& sums);
 

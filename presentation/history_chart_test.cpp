@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_folder.h"
+
 namespace fennow {
 namespace {
 
@@ -147,27 +149,33 @@ TEST(HistoryChart, TheScaleIsTheFirstOneTwoOrFiveAtOrAboveTheHighestBar) {
   }
 }
 
-// Decoded from HistorySince on, a journal of four years gives both views, and the periods before
-// them, as the whole one does.
-TEST(HistoryChart, TheRecordsSinceHistorySinceGiveTheChartsOfTheWholeJournal) {
+// Read from its file, a journal of four years gives both views, and the periods before them, as
+// the whole one does, though only its last two years are read.
+TEST(HistoryChart, TheJournalReadFromItsFileGivesTheChartsOfTheWholeJournal) {
   std::vector<JournalRecord> records;
   std::string bytes;
   for (std::int64_t t = kNow - 4 * 365 * kDay; t <= kNow; t += 5 * 3600) {
     records.push_back(Record(t, t / 3600 % 10 == 0 ? 9 : 7, t / 3600 % 17, t / 3600 % 5));
     bytes += EncodeJournalRecord(records.back());
   }
-  const std::vector<JournalRecord> recent = DecodeJournal(bytes, HistorySince({kNow, 0}));
-  EXPECT_LT(recent.size(), records.size() * 6 / 10);  // 25 months of 48
+  const test::TestFolder folder;
+  folder.Write("Fennow.journal", bytes);
+  ReadOutcome read = ReadOutcome::kMissing;
+  const HistorySums fromFile = ReadHistory(folder.Directory() + L"Fennow.journal", {kNow, 0}, read);
+  EXPECT_EQ(read, ReadOutcome::kRead);
+  const HistorySums whole = SumHistory(records, {kNow, 0});
   for (const Period period : {Period::kDay, Period::kMonth}) {
-    const HistoryChart whole = Chart(records, 7, period, {kNow, 0});
-    const HistoryChart part = Chart(recent, 7, period, {kNow, 0});
-    EXPECT_EQ(part.BarHeights(1000), whole.BarHeights(1000));
-    EXPECT_EQ(part.totalWhHundredths, whole.totalWhHundredths);
-    EXPECT_EQ(part.totalCo2Hundredths, whole.totalCo2Hundredths);
-    EXPECT_EQ(part.previousWhHundredths, whole.previousWhHundredths);
+    const HistoryChart all = MakeHistoryChart(whole, 7, period);
+    const HistoryChart part = MakeHistoryChart(fromFile, 7, period);
+    EXPECT_EQ(part.BarHeights(1000), all.BarHeights(1000));
+    EXPECT_EQ(part.totalWhHundredths, all.totalWhHundredths);
+    EXPECT_EQ(part.totalCo2Hundredths, all.totalCo2Hundredths);
+    EXPECT_EQ(part.previousWhHundredths, all.previousWhHundredths);
     EXPECT_GT(part.totalWhHundredths, 0);
     EXPECT_GT(part.previousWhHundredths, 0);
   }
+  ReadHistory(folder.Directory() + L"none", {kNow, 0}, read);
+  EXPECT_EQ(read, ReadOutcome::kMissing);
 }
 
 // All drives: every model's sums added, bar by bar, in both views; the models are those of any sum.

@@ -41,7 +41,8 @@ void WriteTenYears(const std::wstring& path) {
 double ReadAndSum(const std::wstring& path) {
   const bench::Clock::time_point start = bench::Clock::now();
   const JournalTime now = SystemJournalTime();
-  const HistorySums sums = SumHistory(ReadJournal(path, HistorySince(now)).records, now);
+  ReadOutcome read = ReadOutcome::kMissing;
+  const HistorySums sums = ReadHistory(path, now, read);
   const HistoryChart days = MakeHistoryChart(sums, kAllModels, Period::kDay);
   const HistoryChart months = MakeHistoryChart(sums, kAllModels, Period::kMonth);
   const double ms = bench::Milliseconds(bench::Clock::now() - start);
