@@ -123,4 +123,13 @@ std::string FormatFixed(double value, int decimals) {
   return sign + text;
 }
 
+std::string FormatHundredths(std::int64_t hundredths) {
+  // Unsigned, so that the smallest 64-bit value has a magnitude too.
+  const std::uint64_t whole = hundredths < 0 ? 0 - static_cast<std::uint64_t>(hundredths)
+                                             : static_cast<std::uint64_t>(hundredths);
+  const std::uint64_t cents = whole % 100;
+  return (hundredths < 0 ? "-" : "") + std::to_string(whole / 100) + (cents < 10 ? ".0" : ".") +
+         std::to_string(cents);
+}
+
 }  // namespace fennow

@@ -64,3 +64,23 @@ TEST(FormatFixed, WritesWhatToCharsWrites) {
 
 }  // namespace
 }  // namespace fennow
+
+namespace fennow {
+namespace {
+
+TEST(FormatHundredths, TwoDecimalsOfAWholeNumberExactly) {
+  const struct {
+    std::int64_t hundredths;
+    const char* text;
+  } cases[] = {{0, "0.00"},
+               {5, "0.05"},
+               {-5, "-0.05"},
+               {167, "1.67"},
+               {-100, "-1.00"},
+               {2147483647, "21474836.47"},
+               {INT64_MIN, "-92233720368547758.08"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatHundredths(c.hundredths), c.text) << c.hundredths;
+}
+
+}  // namespace
+}  // namespace fennow

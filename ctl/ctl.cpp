@@ -24,12 +24,12 @@
 #include "common/whole_file.h"
 #include "discovery/drive_list.h"
 #include "discovery/drive_scanner.h"
-#include "fleet/metrics_file.h"
 #include "discovery/model_table.h"
 #include "driveaccess/drive_queries.h"
 #include "driveaccess/pass_through.h"
 #include "driveaccess/simulated_bus.h"
 #include "fennow_version.h"
+#include "fleet/metrics_file.h"
 #include "presentation/display_rules.h"
 #include "presentation/history_csv.h"
 #include "presentation/localization.h"
@@ -621,22 +621,14 @@ int Watch(const Options& options, CtlSystem& system, std::string& err) {
                   Utf8(SaveFailureReason(LanguageTexts{}, retry.saved.outcome)));
 }
 
-// Hundredths as the file keeps figures: 1.67, -0.05.
-std::string Hundredths(std::int64_t hundredths) {
-  const std::int64_t whole = hundredths < 0 ? -hundredths : hundredths;
-  const std::string cents = std::to_string(whole % 100);
-  return (hundredths < 0 ? "-" : "") + std::to_string(whole / 100) + "." +
-         (cents.size() == 1 ? "0" : "") + cents;
-}
-
 // One day and model of the history, in the form the options ask for.
 std::string HistoryRow(const PeriodSum& day, const Options& options) {
   const std::string label = Utf8(ModelLabel(day.modelCode));
   const std::string date = IsoDate(day.period);
   const std::string code = std::to_string(day.modelCode);
   const std::string minutes = std::to_string(day.minutes);
-  const std::string wh = Hundredths(day.whHundredths);
-  const std::string co2 = Hundredths(day.co2Hundredths);
+  const std::string wh = FormatHundredths(day.whHundredths);
+  const std::string co2 = FormatHundredths(day.co2Hundredths);
   if (options.json) {
     return "{\"date\": \"" + date + "\", \"modelCode\": " + code +
            ", \"label\": " + JsonString(label) + ", \"minutes\": " + minutes +

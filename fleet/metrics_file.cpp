@@ -61,9 +61,7 @@ std::string Family(const char* name, const char* type, const char* help,
 // The file keeps hundredths of a Wh, so the joules are whole: each hundredth is 36 J.
 std::string Joules(const StoredFigures& f) { return std::to_string(f.whHundredths * 36); }
 
-std::string Grams(const StoredFigures& f) {
-  return FormatFixed(static_cast<double>(f.co2Hundredths) / 100.0, 2);
-}
+std::string Grams(const StoredFigures& f) { return FormatHundredths(f.co2Hundredths); }
 
 std::string Seconds(const StoredFigures& f) { return std::to_string(f.minutes * 60); }
 

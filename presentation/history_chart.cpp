@@ -45,12 +45,12 @@ std::int64_t ScaleTop(std::int64_t highest) {
   return top;
 }
 
-std::wstring Hundredths(std::int64_t hundredths) {
+std::wstring FigureOf(std::int64_t hundredths) {
   return FormatFigure(static_cast<double>(hundredths) / 100);
 }
 
 std::wstring InUnit(std::int64_t hundredths, const wchar_t* unit, const wchar_t* kiloUnit) {
-  if (std::abs(hundredths) < kKilo) return Hundredths(hundredths) + L" " + unit;
+  if (std::abs(hundredths) < kKilo) return FigureOf(hundredths) + L" " + unit;
   return FormatFigure(static_cast<double>(hundredths) / kKilo) + L" " + kiloUnit;
 }
 

@@ -2,18 +2,10 @@
 
 #include <string_view>
 
+#include "common/fixed_decimal.h"
+
 namespace fennow {
 namespace {
-
-// Hundredths as the file keeps figures: 1.67, -0.05.
-std::string Hundredths(std::int64_t hundredths) {
-  const std::int64_t whole = hundredths < 0 ? -hundredths : hundredths;
-  std::string text = hundredths < 0 ? "-" : "";
-  text += std::to_string(whole / 100);
-  text += whole % 100 < 10 ? ".0" : ".";
-  text += std::to_string(whole % 100);
-  return text;
-}
 
 std::string Line(std::initializer_list<std::string_view> fields, char separator) {
   std::string line;
@@ -33,7 +25,7 @@ std::string HistoryCsvHeader(char separator) {
 std::string HistoryCsvRow(const PeriodSum& sum, const std::string& label, char separator) {
   return Line(
       {IsoDate(sum.period), std::to_string(sum.modelCode), label, std::to_string(sum.minutes),
-       Hundredths(sum.whHundredths), Hundredths(sum.co2Hundredths)},
+       FormatHundredths(sum.whHundredths), FormatHundredths(sum.co2Hundredths)},
       separator);
 }
 
