@@ -631,6 +631,22 @@ class HistoryTest : public ProgramTest {
   // The tray menu's History, as the panel gets it; returns once the window has painted.
   static void ChooseHistory(HWND panel) { ::SendMessageW(panel, WM_COMMAND, IDM_HISTORY, 0); }
 
+  // History chosen on a started Fennow's panel: its one history window, or none after a failure.
+  static HWND OpenHistory(const ChildProcess& fennow) {
+    const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
+    if (panel == nullptr) {
+      ADD_FAILURE() << State(fennow);
+      return nullptr;
+    }
+    ChooseHistory(panel);
+    const std::vector<HWND> windows = HistoryWindows(fennow);
+    if (windows.size() != 1) {
+      ADD_FAILURE() << windows.size() << " history windows";
+      return nullptr;
+    }
+    return windows.front();
+  }
+
   // The choice of the window's list of models at index, as a user makes it.
   static void ChooseModel(HWND history, int index) {
     const HWND models = ::GetDlgItem(history, IDC_HISTORY_MODELS);
@@ -819,11 +835,8 @@ TEST_F(HistoryTest, ShowsAllDrivesOnceThenAModelWithItsSumsAndBarsAndClosesWithE
 TEST_F(HistoryTest, TabReachesEveryControlAndTheKeysOrTheMouseSelectADayThatTheSummaryReads) {
   SeedJournal();
   ChildProcess fennow(product_);
-  const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
-  ASSERT_NE(panel, nullptr) << State(fennow);
-  ChooseHistory(panel);
-  ASSERT_EQ(HistoryWindows(fennow).size(), 1u);
-  const HWND history = HistoryWindows(fennow).front();
+  const HWND history = OpenHistory(fennow);
+  ASSERT_NE(history, nullptr);
   ChooseModel(history, 1);
   ::SetForegroundWindow(history);
   ASSERT_TRUE(Eventually([&] { return ::GetForegroundWindow() == history; }));
@@ -890,11 +903,8 @@ TEST_F(HistoryTest, TabReachesEveryControlAndTheKeysOrTheMouseSelectADayThatTheS
 TEST_F(HistoryTest, CopyGivesTheCsvOfFennowctlForTheSameDays) {
   SeedJournal();
   ChildProcess fennow(product_);
-  const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
-  ASSERT_NE(panel, nullptr) << State(fennow);
-  ChooseHistory(panel);
-  ASSERT_EQ(HistoryWindows(fennow).size(), 1u);
-  const HWND history = HistoryWindows(fennow).front();
+  const HWND history = OpenHistory(fennow);
+  ASSERT_NE(history, nullptr);
   ::SendMessageW(history, WM_COMMAND, MAKEWPARAM(IDC_HISTORY_COPY, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(history, IDC_HISTORY_COPY)));
 
@@ -934,11 +944,8 @@ TEST_F(HistoryTest, CopyGivesTheCsvOfFennowctlForTheSameDays) {
 TEST_F(HistoryTest, TheAxesLabelsStayInsideTheWindowAtEveryScale) {
   SeedJournal();
   ChildProcess fennow(product_);
-  const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
-  ASSERT_NE(panel, nullptr) << State(fennow);
-  ChooseHistory(panel);
-  ASSERT_EQ(HistoryWindows(fennow).size(), 1u);
-  const HWND history = HistoryWindows(fennow).front();
+  const HWND history = OpenHistory(fennow);
+  ASSERT_NE(history, nullptr);
   // The window's new rectangle, as the system would suggest it, in the program's own memory.
   RECT* const remote = static_cast<RECT*>(
       ::VirtualAllocEx(fennow.handle(), nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE));

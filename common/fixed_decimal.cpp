@@ -128,8 +128,12 @@ std::string FormatHundredths(std::int64_t hundredths) {
   const std::uint64_t whole = hundredths < 0 ? 0 - static_cast<std::uint64_t>(hundredths)
                                              : static_cast<std::uint64_t>(hundredths);
   const std::uint64_t cents = whole % 100;
-  return (hundredths < 0 ? "-" : "") + std::to_string(whole / 100) + (cents < 10 ? ".0" : ".") +
-         std::to_string(cents);
+  // Appended piece by piece: a concatenated temporary trips GCC 12's -Wrestrict at -O3.
+  std::string text = hundredths < 0 ? "-" : "";
+  text += std::to_string(whole / 100);
+  text += cents < 10 ? ".0" : ".";
+  text += std::to_string(cents);
+  return text;
 }
 
 }  // namespace fennow
