@@ -7,6 +7,7 @@
 #include "accounting/journal.h"
 #include "discovery/model_table.h"
 #include "presentation/display_rules.h"
+#include "presentation/win32/ui_font.h"
 #include "res/resource.h"
 
 namespace fennow {
@@ -33,12 +34,6 @@ void Text(HDC dc, const std::wstring& text, ChartBox box, UINT format) {
   RECT rect = ToRect(box);
   ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect,
               format | DT_SINGLELINE | DT_NOPREFIX);
-}
-
-HFONT Arial(int height, int weight) {
-  return ::CreateFontW(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_SWISS, L"Arial");
 }
 
 std::wstring Hundredths(std::int64_t hundredths) {
@@ -131,8 +126,9 @@ void HistoryWindow::ShowPeriod(Period period) {
 
 void HistoryWindow::MakeFonts() {
   FreeFonts();
-  textFont_ = Arial(Scaled(kTextHeight), FW_NORMAL);
-  titleFont_ = Arial(Scaled(kTitleHeight), FW_BOLD);
+  // The system's UI font has the glyphs of the texts' language.
+  textFont_ = win::CreateUiFont(static_cast<UINT>(dpi_), kTextHeight, FW_NORMAL);
+  titleFont_ = win::CreateUiFont(static_cast<UINT>(dpi_), kTitleHeight, FW_BOLD);
   for (const win::CWindow& control : {daysSwitch_, monthsSwitch_}) {
     control.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(textFont_), FALSE);
   }

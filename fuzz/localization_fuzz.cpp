@@ -50,11 +50,11 @@ struct Current final : fennow::CurrentDirectory {
   std::optional<std::wstring> Read() override { return directory; }
 };
 
-constexpr int kTexts = 25;  // A000 to A024
+constexpr int kTexts = 35;  // A000 to A034
 
 struct LanguageFile final : fennow::ProfileStringReader {
   bool opens = false;
-  std::vector<std::wstring> values;  // A000 to A023
+  std::vector<std::wstring> values;  // A000 to A034
   std::wstring path, section;
   int reads = 0;
   bool CanOpen(const std::wstring& p) override {
@@ -128,7 +128,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       &fennow::LanguageTexts::daysSummary,
       &fennow::LanguageTexts::monthsSummary,
       &fennow::LanguageTexts::noHistoryNote,
-      &fennow::LanguageTexts::unreadableHistoryNote};
+      &fennow::LanguageTexts::unreadableHistoryNote,
+      &fennow::LanguageTexts::panelTitle,
+      &fennow::LanguageTexts::driveLabel,
+      &fennow::LanguageTexts::currentHeading,
+      &fennow::LanguageTexts::powerSavingLabel,
+      &fennow::LanguageTexts::reduceCo2Label,
+      &fennow::LanguageTexts::accumulationHeading,
+      &fennow::LanguageTexts::accPowerSavingLabel,
+      &fennow::LanguageTexts::accReduceCo2Label,
+      &fennow::LanguageTexts::powerNote,
+      &fennow::LanguageTexts::treeNote};
   static_assert(std::size(fields) == static_cast<std::size_t>(kTexts));
   for (std::size_t i = 0; i < std::size(fields); ++i) {
     const std::wstring& read = file.values[i];

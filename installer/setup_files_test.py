@@ -27,7 +27,7 @@ SCREENSHOTS = Path(sys.argv[2]) if len(sys.argv) > 2 else BUILD / "screenshots"
 NSIS_LANGUAGES = Path("/usr/share/nsis/Contrib/Language files")
 
 LANGUAGES = {"1033", "1031", "1036", "3082", "1041", "1042", "1028", "2052"}
-KEYS = [f"A{n:03d}" for n in range(25)]  # A000 to A024
+KEYS = [f"A{n:03d}" for n in range(35)]  # A000 to A034
 MENU_KEYS = ("A002", "A003", "A008", "A018")
 
 

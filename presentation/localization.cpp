@@ -33,6 +33,16 @@ constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] =
     {L"A022", &LanguageTexts::monthsSummary},
     {L"A023", &LanguageTexts::noHistoryNote},
     {L"A024", &LanguageTexts::unreadableHistoryNote},
+    {L"A025", &LanguageTexts::panelTitle},
+    {L"A026", &LanguageTexts::driveLabel},
+    {L"A027", &LanguageTexts::currentHeading},
+    {L"A028", &LanguageTexts::powerSavingLabel},
+    {L"A029", &LanguageTexts::reduceCo2Label},
+    {L"A030", &LanguageTexts::accumulationHeading},
+    {L"A031", &LanguageTexts::accPowerSavingLabel},
+    {L"A032", &LanguageTexts::accReduceCo2Label},
+    {L"A033", &LanguageTexts::powerNote},
+    {L"A034", &LanguageTexts::treeNote},
 };
 
 // Every other outcome of a failed save has the general reason, writeFailedReason.

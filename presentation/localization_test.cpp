@@ -49,7 +49,17 @@ std::vector<std::wstring> All(const LanguageTexts& t) {
           t.daysSummary,
           t.monthsSummary,
           t.noHistoryNote,
-          t.unreadableHistoryNote};
+          t.unreadableHistoryNote,
+          t.panelTitle,
+          t.driveLabel,
+          t.currentHeading,
+          t.powerSavingLabel,
+          t.reduceCo2Label,
+          t.accumulationHeading,
+          t.accPowerSavingLabel,
+          t.accReduceCo2Label,
+          t.powerNote,
+          t.treeNote};
 }
 
 const std::vector<std::wstring> kDefaults = {
@@ -79,6 +89,16 @@ const std::vector<std::wstring> kDefaults = {
     L"Last 12 months: <WH> Wh saved, <CO2> g CO2 avoided",
     L"No savings recorded in this period.",
     L"Fennow.journal cannot be read; another program may hold it.",
+    L"Power Saving Monitor",
+    L"Drive",
+    L"Current Drive",
+    L"Power Saving",
+    L"CO2 Reduction",
+    L"Drive Accumulation",
+    L"Accumulated Power Saving",
+    L"Accumulated CO2 Reduction",
+    L"1 kWh of power produces 615 g of CO2.",
+    L"One tree absorbs only 13.9 kg of CO2 a year.",
 };
 
 class LoadLanguageTextsTest : public testing::Test {
@@ -102,7 +122,8 @@ TEST_F(LoadLanguageTextsTest, EveryKeyHasItsOwnText) {
   const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005", L"A006",
                            L"A007", L"A008", L"A009", L"A010", L"A011", L"A012", L"A013",
                            L"A014", L"A015", L"A016", L"A017", L"A018", L"A019", L"A020",
-                           L"A021", L"A022", L"A023", L"A024"};
+                           L"A021", L"A022", L"A023", L"A024", L"A025", L"A026", L"A027",
+                           L"A028", L"A029", L"A030", L"A031", L"A032", L"A033", L"A034"};
   std::vector<std::wstring> expected;
   for (const wchar_t* key : keys) {
     file.texts[{L"1031", key}] = std::wstring(L"text of ") + key + L" 100% %s%n";
