@@ -22,6 +22,8 @@ class CMultiColorStatic : public CSubclassWindow {
   bool SubclassDlgItem(int id, HWND parent) override;
 
   void SetFont(const std::wstring& face, int height, COLORREF colour, UINT flags);
+  // Draws in font from now on, which the static takes over and frees.
+  void SetFont(HFONT font, COLORREF colour, UINT flags);
   // Stores the text, also as the window text that screen readers and other programs read; it
   // shows at the next repaint.
   void SetText(const std::wstring& text);
@@ -41,7 +43,16 @@ class CMultiColorStatic : public CSubclassWindow {
   bool bold_ = false;  // once asked for
   UINT alignment_ = DT_LEFT;
   std::wstring text_;
-  HFONT font_ = nullptr;  // made from the settings above when first needed
+  HFONT font_ = nullptr;  // made from the settings above when first needed, or given
+  bool givenFont_ = false;
+};
+
+// A label drawn as the figures are, which the mouse passes through to the window beneath.
+class CLabelStatic final : public CMultiColorStatic {
+ public:
+  bool SubclassDlgItem(int id, HWND parent) override {
+    return CSubclassWindow::SubclassDlgItem(id, parent);
+  }
 };
 
 }  // namespace fennow::win
