@@ -56,9 +56,10 @@ wine_env() {
 
 # Creates the build tree's Wine prefix once: headless, no Mono or Gecko prompts, no window manager
 # stalls, fonts that render Arial, the title bars' buttons, Hangul and the dialogs' CJK face as on
-# a user's machine, the system's UI font linked to fonts with every glyph of Japanese, Korean and
-# both Chinese scripts (Wine links Tahoma to the faces Windows has, MS UI Gothic first, and takes
-# their replacements; without these a Japanese character missing from the Chinese face is a box),
+# a user's machine, the system's UI font (Tahoma), regular and bold, linked to fonts with every
+# glyph of Japanese, Korean and both Chinese scripts (Wine links the regular Tahoma to the faces
+# Windows has, MS UI Gothic first, and takes their replacements; without these a Japanese
+# character missing from the Chinese face, and every CJK character in bold, is a box),
 # two CD-ROM letters (D: and E:) whose devices open, so that the Windows drive bus scans real
 # handles, and a crash that ends the program with its backtrace on the output
 # instead of a dialog box nobody closes. The marker holds the set-up's version: a prefix made by an
@@ -89,6 +90,10 @@ ensure_wine_prefix() {
       '[HKEY_LOCAL_MACHINE\Software\Wine\Drives]' '"d:"="cdrom"' '"e:"="cdrom"' '' |
       iconv -f UTF-8 -t UTF-16 >"$reg"
     wine regedit /S "$reg" >/dev/null 2>&1
+    # Wine links the bold Tahoma to nothing by default, and takes a link only to a font file that
+    # is there.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v 'Tahoma Bold' /t REG_MULTI_SZ /d 'NotoSansCJK-Bold.ttc,Noto Sans CJK JP' /f >/dev/null 2>&1
     wineserver -w
     echo "$FENNOW_PREFIX_VERSION" >"$WINEPREFIX/.fennow-ready"
   fi

@@ -100,7 +100,8 @@ std::vector<std::pair<std::wstring, std::set<wchar_t>>> LanguageCharacters() {
 }
 
 // Windows links the message font to a font of each script; so must the Wine prefixes the tests
-// run in. A character no linked font has shows as the font's box for a missing glyph.
+// run in, for its bold weight too. A character no linked font has shows as the font's box for a
+// missing glyph.
 TEST(CreateUiFont, DrawsEveryLanguagesTextsWithTheirOwnGlyphs) {
   const auto sections = LanguageCharacters();
   ASSERT_EQ(sections.size(), 8u);
@@ -109,21 +110,24 @@ TEST(CreateUiFont, DrawsEveryLanguagesTextsWithTheirOwnGlyphs) {
   HBITMAP canvas = ::CreateCompatibleBitmap(screen, 48, 48);
   ::ReleaseDC(nullptr, screen);
   const HGDIOBJ oldBitmap = ::SelectObject(dc, canvas);
-  const HFONT font = CreateUiFont(96, 24);
-  const HGDIOBJ oldFont = ::SelectObject(dc, font);
-  const std::vector<COLORREF> missing = Drawn(dc, L'\xE000');  // private use: no font has it
-  const std::vector<COLORREF> blank(missing.size(), RGB(255, 255, 255));
-  for (const auto& [section, characters] : sections) {
-    std::wstring boxes;
-    for (wchar_t c : characters) {
-      const std::vector<COLORREF> drawn = Drawn(dc, c);
-      if (drawn == missing || drawn == blank) boxes += c;
+  for (int weight : {FW_NORMAL, FW_BOLD}) {
+    const HFONT font = CreateUiFont(96, 24, weight);
+    const HGDIOBJ oldFont = ::SelectObject(dc, font);
+    const std::vector<COLORREF> missing = Drawn(dc, L'\xE000');  // private use: no font has it
+    const std::vector<COLORREF> blank(missing.size(), RGB(255, 255, 255));
+    for (const auto& [section, characters] : sections) {
+      std::wstring boxes;
+      for (wchar_t c : characters) {
+        const std::vector<COLORREF> drawn = Drawn(dc, c);
+        if (drawn == missing || drawn == blank) boxes += c;
+      }
+      EXPECT_EQ(boxes, L"") << "characters of section "
+                            << std::string(section.begin(), section.end())
+                            << " without a glyph at weight " << weight;
     }
-    EXPECT_EQ(boxes, L"") << "characters of section " << std::string(section.begin(), section.end())
-                          << " without a glyph";
+    ::SelectObject(dc, oldFont);
+    ::DeleteObject(font);
   }
-  ::SelectObject(dc, oldFont);
-  ::DeleteObject(font);
   ::SelectObject(dc, oldBitmap);
   ::DeleteObject(canvas);
   ::DeleteDC(dc);
