@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -486,6 +488,69 @@ TEST_F(DpiTest, AboutBoxHasItsFontIconAndTextsAtTheScale) {
     EXPECT_LE(extent.cy, r.bottom) << "the text is cut";
   }
   about.DestroyWindow();
+}
+
+// A picture of one colour as a skin's painter saves it: a 24-bit BMP, bottom row first.
+void WriteSkinPicture(const std::filesystem::path& path, int width, int height,
+                      std::uint32_t colour) {
+  const int stride = (width * 3 + 3) & ~3;
+  BITMAPFILEHEADER file{0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+  BITMAPINFOHEADER info{sizeof info, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(stride * height);
+  std::string row(static_cast<std::size_t>(stride), '\0');
+  for (int x = 0; x < width; ++x) {
+    row[static_cast<std::size_t>(x) * 3] = static_cast<char>(colour & 0xFF);
+    row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<char>(colour >> 8 & 0xFF);
+    row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<char>(colour >> 16 & 0xFF);
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof file);
+  out.write(reinterpret_cast<const char*>(&info), sizeof info);
+  for (int y = 0; y < height; ++y) out.write(row.data(), stride);
+}
+
+// A skin's own pictures show as they are, at their own size: the program writes no words over
+// them, while the labels still carry their texts for screen readers.
+TEST_F(DpiTest, ASkinsOwnBackgroundAndLogoShowWithoutTheProgramsWords) {
+  Close(panel_);
+  std::filesystem::create_directory(install_.Path() / "Picture");
+  constexpr std::uint32_t kSkin = 0x3080C0;
+  constexpr std::uint32_t kSkinLogo = 0xE0D040;
+  const panel::Rect& back = panel::kBackground;
+  const panel::Rect& logo = panel::kLogo;
+  WriteSkinPicture(install_.Path() / "Picture" / "base.bmp", back.width(), back.height(), kSkin);
+  WriteSkinPicture(install_.Path() / "Picture" / "Fennow.bmp", logo.width(), logo.height(),
+                   kSkinLogo);
+  CPowerSavingDlg panel;
+  ASSERT_TRUE(panel.Create(nullptr));
+  Pump(300);
+  RECT shown;
+  panel.GetWindowRect(&shown);
+  const Picture screen = ToPicture(test::ScreenGrab(shown));
+  SaveScreenshot(screen, "panel-" + std::to_string(dpi_) + "dpi-skin.bmp");
+  const LanguageTexts texts;
+  for (const LabelPlace& label : kLabels) {
+    SCOPED_TRACE(label.id);
+    EXPECT_EQ(win::CWindow(panel.GetDlgItem(label.id)).GetWindowText(), texts.*label.text);
+    const panel::Rect r = panel::Scaled(label.rect, dpi_);
+    int differing = 0;
+    for (int y = r.top; y < std::min(r.bottom, back.height()); ++y) {
+      for (int x = r.left; x < std::min(r.right, back.width()); ++x) {
+        differing += screen.At(x, y) != kSkin;
+      }
+    }
+    EXPECT_EQ(differing, 0) << "pixels other than the skin's where the label lies";
+  }
+  // Left of the growth picture, which lies over the logo's right edge.
+  const panel::Rect at = panel::Scaled(logo, dpi_);
+  int differing = 0;
+  for (int y = 0; y < logo.height(); ++y) {
+    for (int x = 0; x < panel::kGrowthPicture.left - logo.left; ++x) {
+      differing += screen.At(at.left + x, at.top + y) != kSkinLogo;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "pixels other than the skin's logo";
+  Close(panel);
 }
 
 // The language file of the sources, written where the panel reads it, in the installed encoding
