@@ -8,7 +8,7 @@ CMultiColorStatic::~CMultiColorStatic() {
 
 bool CMultiColorStatic::SubclassDlgItem(int id, HWND parent) {
   if (!CSubclassWindow::SubclassDlgItem(id, parent)) return false;
-  SetStyle(GetStyle() | SS_NOTIFY);
+  if (takesMouse_) SetStyle(GetStyle() | SS_NOTIFY);
   return true;
 }
 

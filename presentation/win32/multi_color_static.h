@@ -18,7 +18,7 @@ class CMultiColorStatic : public CSubclassWindow {
   CMultiColorStatic() = default;
   ~CMultiColorStatic() override;
 
-  // Binds the static and lets it take mouse input.
+  // Binds the static and lets it take mouse input (unless made to pass it through).
   bool SubclassDlgItem(int id, HWND parent) override;
 
   void SetFont(const std::wstring& face, int height, COLORREF colour, UINT flags);
@@ -32,6 +32,7 @@ class CMultiColorStatic : public CSubclassWindow {
   void Draw(HDC dc, const RECT& area);
 
  protected:
+  explicit CMultiColorStatic(bool takesMouse) : takesMouse_(takesMouse) {}
   LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override;
 
  private:
@@ -45,14 +46,13 @@ class CMultiColorStatic : public CSubclassWindow {
   std::wstring text_;
   HFONT font_ = nullptr;  // made from the settings above when first needed, or given
   bool givenFont_ = false;
+  bool takesMouse_ = true;
 };
 
 // A label drawn as the figures are, which the mouse passes through to the window beneath.
 class CLabelStatic final : public CMultiColorStatic {
  public:
-  bool SubclassDlgItem(int id, HWND parent) override {
-    return CSubclassWindow::SubclassDlgItem(id, parent);
-  }
+  CLabelStatic() : CMultiColorStatic(false) {}
 };
 
 }  // namespace fennow::win
