@@ -645,14 +645,16 @@ TEST_F(DpiTest, EveryLanguagesWordsFitTheirPlacesAtEveryScale) {
               texts.powerNote + L" " + texts.treeNote);
     RECT shown;
     panel.GetWindowRect(&shown);
-    SaveScreenshot(ToPicture(test::ScreenGrab(shown)), "panel-" + name + ".bmp");
+    SaveScreenshot(ToPicture(test::ScreenGrab(shown)),
+                   "panel-" + name + "-" + std::to_string(dpi_) + "dpi.bmp");
 
     panel.SendMessage(WM_COMMAND, IDM_HISTORY);
     const HWND history = ::FindWindowW(L"FennowHistory", nullptr);
     ASSERT_NE(history, nullptr);
     RECT frame;
     ::GetWindowRect(history, &frame);
-    SaveScreenshot(ToPicture(test::ScreenGrab(frame)), "history-" + name + ".bmp");
+    SaveScreenshot(ToPicture(test::ScreenGrab(frame)),
+                   "history-" + name + "-" + std::to_string(dpi_) + "dpi.bmp");
     int historyDpi = win::DpiOf(history);
     for (int dpi : kScales) {
       SCOPED_TRACE(testing::Message() << dpi << " DPI");
