@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "accounting/journal.h"
 #include "app/about_dlg.h"
@@ -17,6 +20,7 @@
 #include "presentation/history_chart.h"
 #include "presentation/localization.h"
 #include "presentation/win32/history_labels.h"
+#include "presentation/win32/localization.h"
 #include "presentation/win32/picture.h"
 #include "presentation/win32/ui_font.h"
 #include "res/panel_layout.h"
@@ -27,6 +31,30 @@ namespace fennow {
 namespace {
 
 using test::Pump;
+
+// The labels of the panel, each with its place, its character height at 96 DPI and its text.
+struct LabelPlace {
+  int id;
+  const panel::Rect& rect;
+  int height;
+  std::wstring LanguageTexts::*text;
+};
+const LabelPlace kLabels[] = {
+    {IDC_TITLE_LABEL, panel::kTitleLabel, panel::kTitleHeight, &LanguageTexts::panelTitle},
+    {IDC_DRIVE_LABEL, panel::kDriveLabel, panel::kTitleHeight, &LanguageTexts::driveLabel},
+    {IDC_CURRENT_HEADING, panel::kCurrentHeading, panel::kHeadingHeight,
+     &LanguageTexts::currentHeading},
+    {IDC_POWER_SAVING_LABEL, panel::kPowerSavingLabel, panel::kLabelHeight,
+     &LanguageTexts::powerSavingLabel},
+    {IDC_REDUCE_CO2_LABEL, panel::kReduceCo2Label, panel::kLabelHeight,
+     &LanguageTexts::reduceCo2Label},
+    {IDC_ACCUMULATION_HEADING, panel::kAccumulationHeading, panel::kHeadingHeight,
+     &LanguageTexts::accumulationHeading},
+    {IDC_ACC_POWER_SAVING_LABEL, panel::kAccPowerSavingLabel, panel::kLabelHeight,
+     &LanguageTexts::accPowerSavingLabel},
+    {IDC_ACC_REDUCE_CO2_LABEL, panel::kAccReduceCo2Label, panel::kLabelHeight,
+     &LanguageTexts::accReduceCo2Label},
+};
 
 constexpr char kDrive[] = "[D]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000,5090\n";
 constexpr COLORREF kBackdrop = RGB(40, 60, 200);
@@ -98,12 +126,14 @@ class DpiTest : public ::testing::Test {
     Pump(300);
   }
   void TearDown() override {
-    if (panel_.IsWindow()) {
-      panel_.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CLOSE_BUTTON, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(Item(IDC_CLOSE_BUTTON)));
-      panel_.DestroyWindow();
-    }
+    Close(panel_);
     ::DestroyWindow(backdrop_);
+  }
+  static void Close(CPowerSavingDlg& panel) {
+    if (!panel.IsWindow()) return;
+    panel.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CLOSE_BUTTON, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(panel.GetDlgItem(IDC_CLOSE_BUTTON)));
+    panel.DestroyWindow();
   }
   HWND Item(int id) const { return panel_.GetDlgItem(id); }
   RECT ClientRectOf(int id) const {
@@ -138,6 +168,17 @@ void DpiTest::ExpectPlaces(HWND panel, int dpi) {
       {IDC_REDUCE_CO2, panel::kReduceCo2},         {IDC_ACC_POWER_SAVING, panel::kAccPowerSaving},
       {IDC_ACC_REDUCE_CO2, panel::kAccReduceCo2},
   };
+  for (const LabelPlace& label : kLabels) {
+    SCOPED_TRACE(testing::Message() << label.id << " at " << dpi << " DPI");
+    RECT r;
+    ::GetWindowRect(::GetDlgItem(panel, label.id), &r);
+    ::MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&r), 2);
+    const panel::Rect expected = panel::Scaled(label.rect, dpi);
+    EXPECT_EQ(r.left, expected.left);
+    EXPECT_EQ(r.top, expected.top);
+    EXPECT_EQ(r.right, expected.right);
+    EXPECT_EQ(r.bottom, expected.bottom);
+  }
   for (const Place& p : places) {
     SCOPED_TRACE(testing::Message() << p.id << " at " << dpi << " DPI");
     RECT r;
@@ -218,16 +259,16 @@ TEST_F(DpiTest, TrayIconIsTheImageForTheNotificationAreasSize) {
   EXPECT_EQ(colour.bmHeight, panel::Scaled(16, dpi_));
 }
 
-// Where the screen shows the background's own art at dpi: the headings, labels and units, which
-// no control covers.
+// Where the screen shows the background's own art at dpi: the headings' bands with their icons and
+// the units, which neither a control nor a word covers.
 void ExpectArtOnScreen(const Picture& screen, int dpi) {
   const Picture art = Art(IDB_BACKGROUND, dpi);
   ASSERT_FALSE(art.pixels.empty());
   const panel::Rect areas[] = {
-      {10, 136, 245, 157},   // "Current Drive"
-      {10, 282, 245, 303},   // "Drive Accumulation"
-      {76, 170, 170, 186},   // "Power Saving"
+      {10, 136, 35, 157},    // the current drive's band and icon
+      {10, 282, 35, 303},    // the accumulation's
       {175, 188, 200, 214},  // "Wh"
+      {175, 389, 200, 415},  // "g"
   };
   for (const panel::Rect& area : areas) {
     const panel::Rect a = panel::Scaled(area, dpi);
@@ -319,7 +360,7 @@ TEST_F(DpiTest, AScaleBetweenTwoSetsShowsTheLargerScaledDown) {
   EXPECT_EQ(screen.width, 320);
   const Picture expected =
       Resample(Art(IDB_BACKGROUND, 144), 320, panel::Scaled(432, 120), 0xC9CACA);
-  const panel::Rect heading = panel::Scaled(panel::Rect{10, 136, 245, 157}, 120);
+  const panel::Rect heading = panel::Scaled(panel::Rect{10, 136, 35, 157}, 120);
   int differing = 0;
   for (int y = heading.top; y < heading.bottom; ++y) {
     for (int x = heading.left; x < heading.right; ++x) {
@@ -460,6 +501,219 @@ TEST_F(DpiTest, AboutBoxHasItsFontIconAndTextsAtTheScale) {
     EXPECT_LE(extent.cy, r.bottom) << "the text is cut";
   }
   about.DestroyWindow();
+}
+
+// A picture of one colour as a skin's painter saves it: a 24-bit BMP, bottom row first.
+void WriteSkinPicture(const std::filesystem::path& path, int width, int height,
+                      std::uint32_t colour) {
+  const int stride = (width * 3 + 3) & ~3;
+  BITMAPFILEHEADER file{0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+  BITMAPINFOHEADER info{sizeof info, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(stride * height);
+  std::string row(static_cast<std::size_t>(stride), '\0');
+  for (int x = 0; x < width; ++x) {
+    row[static_cast<std::size_t>(x) * 3] = static_cast<char>(colour & 0xFF);
+    row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<char>(colour >> 8 & 0xFF);
+    row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<char>(colour >> 16 & 0xFF);
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof file);
+  out.write(reinterpret_cast<const char*>(&info), sizeof info);
+  for (int y = 0; y < height; ++y) out.write(row.data(), stride);
+}
+
+// A skin's own pictures show as they are, at their own size: the program writes no words over
+// them, while the labels still carry their texts for screen readers.
+TEST_F(DpiTest, ASkinsOwnBackgroundAndLogoShowWithoutTheProgramsWords) {
+  Close(panel_);
+  std::filesystem::create_directory(install_.Path() / "Picture");
+  constexpr std::uint32_t kSkin = 0x3080C0;
+  constexpr std::uint32_t kSkinLogo = 0xE0D040;
+  const panel::Rect& back = panel::kBackground;
+  const panel::Rect& logo = panel::kLogo;
+  WriteSkinPicture(install_.Path() / "Picture" / "base.bmp", back.width(), back.height(), kSkin);
+  WriteSkinPicture(install_.Path() / "Picture" / "Fennow.bmp", logo.width(), logo.height(),
+                   kSkinLogo);
+  CPowerSavingDlg panel;
+  ASSERT_TRUE(panel.Create(nullptr));
+  Pump(300);
+  RECT shown;
+  panel.GetWindowRect(&shown);
+  const Picture screen = ToPicture(test::ScreenGrab(shown));
+  SaveScreenshot(screen, "panel-" + std::to_string(dpi_) + "dpi-skin.bmp");
+  const LanguageTexts texts;
+  for (const LabelPlace& label : kLabels) {
+    SCOPED_TRACE(label.id);
+    EXPECT_EQ(win::CWindow(panel.GetDlgItem(label.id)).GetWindowText(), texts.*label.text);
+    const panel::Rect r = panel::Scaled(label.rect, dpi_);
+    int differing = 0;
+    for (int y = r.top; y < std::min(r.bottom, back.height()); ++y) {
+      for (int x = r.left; x < std::min(r.right, back.width()); ++x) {
+        differing += screen.At(x, y) != kSkin;
+      }
+    }
+    EXPECT_EQ(differing, 0) << "pixels other than the skin's where the label lies";
+  }
+  // Left of the growth picture, which lies over the logo's right edge.
+  const panel::Rect at = panel::Scaled(logo, dpi_);
+  int differing = 0;
+  for (int y = 0; y < logo.height(); ++y) {
+    for (int x = 0; x < panel::kGrowthPicture.left - logo.left; ++x) {
+      differing += screen.At(at.left + x, at.top + y) != kSkinLogo;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "pixels other than the skin's logo";
+  Close(panel);
+}
+
+// The language file of the sources, written where the panel reads it, in the installed encoding
+// (UTF-16LE with a byte-order mark); the identifiers of its sections, in file order.
+std::vector<std::wstring> InstallLanguageFile(const test::TestFolder& folder) {
+  std::ifstream file("Z:" FENNOW_SOURCE_DIR "/res/language.ini", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+  std::wstring text(bytes.size(), L'\0');
+  text.resize(static_cast<std::size_t>(
+      ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
+                            static_cast<int>(text.size()))));
+  std::string utf16 = "\xFF\xFE";
+  for (wchar_t c : text) {
+    utf16 += static_cast<char>(c & 0xFF);
+    utf16 += static_cast<char>(c >> 8);
+  }
+  folder.Write(L"language.ini", utf16);
+  std::vector<std::wstring> sections;
+  for (std::size_t at = text.find(L"\n["); at != std::wstring::npos;
+       at = text.find(L"\n[", at + 1)) {
+    sections.push_back(text.substr(at + 2, text.find(L']', at) - at - 2));
+  }
+  return sections;
+}
+
+// The "Installer Langurage" value of the simulator's key while it lives.
+class LanguageValue {
+ public:
+  explicit LanguageValue(const std::wstring& language) {
+    ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, test::kSimulatorKey, L"Installer Langurage", REG_SZ,
+                      language.c_str(), static_cast<DWORD>((language.size() + 1) * 2));
+  }
+  ~LanguageValue() {
+    ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, test::kSimulatorKey, L"Installer Langurage");
+  }
+};
+
+// The extent of text in font, on one line, or wrapped within width.
+SIZE Extent(HFONT font, const std::wstring& text, int width = 0) {
+  HDC dc = ::GetDC(nullptr);
+  const HGDIOBJ old = ::SelectObject(dc, font);
+  RECT box{0, 0, width, 0};
+  const UINT format = width == 0 ? DT_SINGLELINE : DT_WORDBREAK;
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
+              format | DT_CALCRECT | DT_NOPREFIX);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(nullptr, dc);
+  return {box.right, box.bottom};
+}
+
+HFONT FontOf(HWND control) {
+  return reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+}
+
+RECT ClientOf(HWND control) {
+  RECT r;
+  ::GetClientRect(control, &r);
+  return r;
+}
+
+constexpr int kScales[] = {96, 120, 144, 168, 192};
+
+// In every language of the language file and at every scale, each word of the panel and the
+// history window's switches fit their places in the font they are drawn in, and the panel shows its
+// own words: the labels' window texts (which screen readers read) and ink in the labels' colour
+// over the art. Leaves a picture of the panel and of the history window in each language.
+TEST_F(DpiTest, EveryLanguagesWordsFitTheirPlacesAtEveryScale) {
+  Close(panel_);
+  const std::vector<std::wstring> languages = InstallLanguageFile(install_);
+  ASSERT_EQ(languages.size(), 8u);
+  for (const std::wstring& language : languages) {
+    const std::string name(language.begin(), language.end());
+    SCOPED_TRACE("language " + name);
+    const LanguageValue value(language);
+    PrivateProfileReader reader;
+    const LanguageTexts texts = LoadLanguageTexts(reader, {install_.Directory(), language, L""});
+    CPowerSavingDlg panel;
+    ASSERT_TRUE(panel.Create(nullptr));
+    Pump(300);
+    for (const LabelPlace& label : kLabels) {
+      HWND control = panel.GetDlgItem(label.id);
+      EXPECT_EQ(win::CWindow(control).GetWindowText(), texts.*label.text) << label.id;
+      RECT place;
+      ::GetWindowRect(control, &place);
+      const COLORREF ink =
+          label.id == IDC_CURRENT_HEADING || label.id == IDC_ACCUMULATION_HEADING
+              ? RGB(panel::kHeadingInk.red, panel::kHeadingInk.green, panel::kHeadingInk.blue)
+              : RGB(panel::kLabelInk.red, panel::kLabelInk.green, panel::kLabelInk.blue);
+      EXPECT_GE(test::InkColumns(place, ink).first, 0) << label.id << " shows no words";
+    }
+    EXPECT_EQ(win::CWindow(panel.GetDlgItem(IDC_LOGO)).GetWindowText(),
+              texts.powerNote + L" " + texts.treeNote);
+    RECT shown;
+    panel.GetWindowRect(&shown);
+    SaveScreenshot(ToPicture(test::ScreenGrab(shown)),
+                   "panel-" + name + "-" + std::to_string(dpi_) + "dpi.bmp");
+
+    panel.SendMessage(WM_COMMAND, IDM_HISTORY);
+    const HWND history = ::FindWindowW(L"FennowHistory", nullptr);
+    ASSERT_NE(history, nullptr);
+    RECT frame;
+    ::GetWindowRect(history, &frame);
+    SaveScreenshot(ToPicture(test::ScreenGrab(frame)),
+                   "history-" + name + "-" + std::to_string(dpi_) + "dpi.bmp");
+    int historyDpi = win::DpiOf(history);
+    for (int dpi : kScales) {
+      SCOPED_TRACE(testing::Message() << dpi << " DPI");
+      RECT suggested = MiddleOfTheScreen(dpi);
+      panel.SendMessage(WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+      for (const LabelPlace& label : kLabels) {
+        HWND control = panel.GetDlgItem(label.id);
+        LOGFONTW face{};
+        ::GetObjectW(FontOf(control), sizeof face, &face);
+        EXPECT_EQ(face.lfHeight, -::MulDiv(label.height, dpi, 96)) << label.id;
+        const SIZE extent = Extent(FontOf(control), texts.*label.text);
+        const RECT r = ClientOf(control);
+        EXPECT_LE(extent.cx, r.right) << "cut: " << label.id;
+        EXPECT_LE(extent.cy, r.bottom) << "cut: " << label.id;
+      }
+      const HFONT note = win::CreateUiFont(static_cast<UINT>(dpi), panel::kNoteHeight);
+      for (const auto& [text, place] : {std::pair{&texts.powerNote, &panel::kPowerNote},
+                                        std::pair{&texts.treeNote, &panel::kTreeNote}}) {
+        const panel::Rect r = panel::Scaled(*place, dpi);
+        const SIZE extent = Extent(note, *text, r.width());
+        EXPECT_LE(extent.cx, r.width()) << "cut: the logo's sentence";
+        EXPECT_LE(extent.cy, r.height()) << "cut: the logo's sentence";
+      }
+      ::DeleteObject(note);
+
+      RECT now;
+      ::GetWindowRect(history, &now);
+      RECT moved{now.left, now.top, now.left + ::MulDiv(now.right - now.left, dpi, historyDpi),
+                 now.top + ::MulDiv(now.bottom - now.top, dpi, historyDpi)};
+      historyDpi = dpi;
+      ::SendMessageW(history, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&moved));
+      for (const auto& [id, text] : {std::pair{IDC_HISTORY_DAYS, &texts.daysSwitch},
+                                     std::pair{IDC_HISTORY_MONTHS, &texts.monthsSwitch}}) {
+        HWND button = ::GetDlgItem(history, id);
+        const SIZE extent = Extent(FontOf(button), *text);
+        const RECT r = ClientOf(button);
+        // The button's edge and a margin of two pixels on either side.
+        EXPECT_LE(extent.cx + 2 * (::GetSystemMetrics(SM_CXEDGE) + 2), r.right) << "cut: " << id;
+        EXPECT_LE(extent.cy + 2 * ::GetSystemMetrics(SM_CYEDGE), r.bottom) << "cut: " << id;
+      }
+    }
+    ::DestroyWindow(history);
+    Close(panel);
+    Pump(100);
+  }
 }
 
 }  // namespace

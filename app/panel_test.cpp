@@ -641,9 +641,10 @@ TEST_F(PanelTest, MinimizeAndCloseButtonsCarryTheirTooltipsAndTheLogoNone) {
   EXPECT_EQ(texts.count(Item(IDC_LOGO)), 0u);
 }
 
-// Every pixel of a picture as the screen shows it at its place in the panel.
-void ExpectOnScreenAsDrawn(HWND panel, HBITMAP picture, const panel::Rect& place,
-                           const char* what) {
+// Every pixel of a picture (of its first rows, when given) as the screen shows it at its place
+// in the panel.
+void ExpectOnScreenAsDrawn(HWND panel, HBITMAP picture, const panel::Rect& place, const char* what,
+                           int rows = 0) {
   BITMAP info{};
   ASSERT_TRUE(::GetObjectW(picture, sizeof info, &info)) << what;
   EXPECT_EQ(info.bmWidth, place.width()) << what;
@@ -655,7 +656,7 @@ void ExpectOnScreenAsDrawn(HWND panel, HBITMAP picture, const panel::Rect& place
   HDC memory = ::CreateCompatibleDC(nullptr);
   HGDIOBJ old = ::SelectObject(memory, picture);
   int differing = 0;
-  for (int y = 0; y < info.bmHeight; ++y) {
+  for (int y = 0; y < (rows != 0 ? rows : info.bmHeight); ++y) {
     for (int x = 0; x < info.bmWidth; ++x) {
       if (screen.At(x, y) != ::GetPixel(memory, x, y)) ++differing;
     }
@@ -675,7 +676,16 @@ TEST_F(PanelTest, ButtonsLogoAndTreeShowTheirPicturesUnchangedOverTheBackground)
   const panel::Rect& minimize = panel::kMinimizeButton;
   ExpectOnScreenAsDrawn(panel_, bitmaps[panel::kMinimizeSlot], minimize, "minimize at rest");
   ExpectOnScreenAsDrawn(panel_, bitmaps[panel::kCloseSlot], panel::kCloseButton, "close at rest");
-  ExpectOnScreenAsDrawn(panel_, bitmaps[panel::kLogoSlot], panel::kLogo, "logo, not greyed");
+  // The logo's word mark as drawn; the program writes the logo's sentences below it.
+  ExpectOnScreenAsDrawn(panel_, bitmaps[panel::kLogoSlot], panel::kLogo, "logo, not greyed",
+                        panel::kPowerNote.top - panel::kLogo.top);
+  for (const panel::Rect& note : {panel::kPowerNote, panel::kTreeNote}) {
+    RECT place{note.left, note.top, note.right, note.bottom};
+    ::MapWindowPoints(panel_, nullptr, reinterpret_cast<POINT*>(&place), 2);
+    const panel::Colour& ink = panel::kLogoInk;
+    EXPECT_GE(test::InkColumns(place, RGB(ink.red, ink.green, ink.blue)).first, 0)
+        << "no sentence on the logo at " << note.top;
+  }
   ExpectOnScreenAsDrawn(panel_, bitmaps.GrowthStage(1), panel::kGrowthPicture, "tree");
 
   POINT over{minimize.left + 8, minimize.top + 8};

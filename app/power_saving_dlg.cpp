@@ -13,6 +13,7 @@
 #include "common/win32/install.h"
 #include "presentation/display_rules.h"
 #include "presentation/win32/localization.h"
+#include "presentation/win32/ui_font.h"
 #include "res/panel_layout.h"
 #include "res/resource.h"
 
@@ -22,11 +23,14 @@ namespace {
 constexpr UINT_PTR kRefreshTimer = 0;
 constexpr UINT kRefreshMilliseconds = 1'800'000;  // 30 minutes
 constexpr DWORD kTaskbarPatienceMilliseconds = 60'000;
-constexpr COLORREF kTransparencyKey =
-    RGB(panel::kTransparencyKey.red, panel::kTransparencyKey.green, panel::kTransparencyKey.blue);
+constexpr COLORREF Rgb(const panel::Colour& c) { return RGB(c.red, c.green, c.blue); }
+
+constexpr COLORREF kTransparencyKey = Rgb(panel::kTransparencyKey);
 constexpr COLORREF kButtonKey = RGB(255, 0, 255);
 constexpr COLORREF kFigureColour = RGB(0, 0, 255);
 constexpr int kFigureHeight = 22;  // pixels at 96 DPI
+// Each of the logo's sentences wraps within its place.
+constexpr UINT kNoteFormat = DT_LEFT | DT_WORDBREAK | DT_NOPREFIX;
 
 HBITMAP LoadBitmapFile(const std::wstring& path) {
   return static_cast<HBITMAP>(::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
@@ -50,6 +54,7 @@ CPowerSavingDlg::CPowerSavingDlg(HWND parent)
 CPowerSavingDlg::~CPowerSavingDlg() {
   if (skinFile_ != nullptr) ::DeleteObject(skinFile_);
   if (logoFile_ != nullptr) ::DeleteObject(logoFile_);
+  if (notedLogo_ != nullptr) ::DeleteObject(notedLogo_);
   if (listFont_ != nullptr) ::DeleteObject(listFont_);
   if (trayImage_ != nullptr) ::DestroyIcon(trayImage_);
 }
@@ -60,9 +65,17 @@ void CPowerSavingDlg::DoDataExchange() {
   minimize_.SubclassDlgItem(IDC_MINIMIZE_BUTTON, hwnd_);
   close_.SubclassDlgItem(IDC_CLOSE_BUTTON, hwnd_);
   driveList_.Attach(GetDlgItem(IDC_DRIVE_LIST));
+  titleLabel_.SubclassDlgItem(IDC_TITLE_LABEL, hwnd_);
+  driveLabel_.SubclassDlgItem(IDC_DRIVE_LABEL, hwnd_);
+  accumulationHeading_.SubclassDlgItem(IDC_ACCUMULATION_HEADING, hwnd_);
+  accReduceCo2Label_.SubclassDlgItem(IDC_ACC_REDUCE_CO2_LABEL, hwnd_);
   accReduceCo2_.SubclassDlgItem(IDC_ACC_REDUCE_CO2, hwnd_);
+  currentHeading_.SubclassDlgItem(IDC_CURRENT_HEADING, hwnd_);
+  reduceCo2Label_.SubclassDlgItem(IDC_REDUCE_CO2_LABEL, hwnd_);
   reduceCo2_.SubclassDlgItem(IDC_REDUCE_CO2, hwnd_);
+  powerSavingLabel_.SubclassDlgItem(IDC_POWER_SAVING_LABEL, hwnd_);
   powerSaving_.SubclassDlgItem(IDC_POWER_SAVING, hwnd_);
+  accPowerSavingLabel_.SubclassDlgItem(IDC_ACC_POWER_SAVING_LABEL, hwnd_);
   accPowerSaving_.SubclassDlgItem(IDC_ACC_POWER_SAVING, hwnd_);
   background_.SubclassDlgItem(IDC_BACKGROUND, hwnd_);
 }
@@ -184,11 +197,66 @@ void CPowerSavingDlg::SetUpButtons() {
   logo_.DrawTransparent();
 }
 
+std::array<CPowerSavingDlg::Label, 8> CPowerSavingDlg::Labels() {
+  const UINT left = 0;
+  return {{
+      {titleLabel_, texts_.panelTitle, panel::kTitleLabel, panel::kTitleHeight, panel::kLabelInk,
+       left},
+      {driveLabel_, texts_.driveLabel, panel::kDriveLabel, panel::kTitleHeight, panel::kLabelInk,
+       win::kTextRight},
+      {currentHeading_, texts_.currentHeading, panel::kCurrentHeading, panel::kHeadingHeight,
+       panel::kHeadingInk, left},
+      {powerSavingLabel_, texts_.powerSavingLabel, panel::kPowerSavingLabel, panel::kLabelHeight,
+       panel::kLabelInk, left},
+      {reduceCo2Label_, texts_.reduceCo2Label, panel::kReduceCo2Label, panel::kLabelHeight,
+       panel::kLabelInk, left},
+      {accumulationHeading_, texts_.accumulationHeading, panel::kAccumulationHeading,
+       panel::kHeadingHeight, panel::kHeadingInk, left},
+      {accPowerSavingLabel_, texts_.accPowerSavingLabel, panel::kAccPowerSavingLabel,
+       panel::kLabelHeight, panel::kLabelInk, left},
+      {accReduceCo2Label_, texts_.accReduceCo2Label, panel::kAccReduceCo2Label, panel::kLabelHeight,
+       panel::kLabelInk, left},
+  }};
+}
+
+// Each label holds its text as its window's, which screen readers read before the control it
+// names. A skin's own background carries its own words: nothing is drawn over it.
 void CPowerSavingDlg::SetUpFields() {
+  for (const Label& label : Labels()) {
+    label.control.SetText(label.text);
+    if (skinFile_ == nullptr) background_.AddField(label.control);
+  }
   for (win::CMultiColorStatic* field :
        {&powerSaving_, &reduceCo2_, &accPowerSaving_, &accReduceCo2_}) {
     background_.AddField(*field);
   }
+  if (logoFile_ == nullptr)
+    logo_.SetWindowText((texts_.powerNote + L" " + texts_.treeNote).c_str());
+}
+
+HBITMAP CPowerSavingDlg::LogoWithNotes(HBITMAP logo) const {
+  const auto noted =
+      static_cast<HBITMAP>(::CopyImage(logo, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (noted == nullptr) return nullptr;
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  const HGDIOBJ oldBitmap = ::SelectObject(dc, noted);
+  const HFONT font = win::CreateUiFont(static_cast<UINT>(dpi_), panel::kNoteHeight);
+  const HGDIOBJ oldFont = ::SelectObject(dc, font);
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, Rgb(panel::kLogoInk));
+  const panel::Rect origin = Scaled(panel::kLogo);
+  for (const auto& [note, place] : {std::pair{&texts_.powerNote, &panel::kPowerNote},
+                                    std::pair{&texts_.treeNote, &panel::kTreeNote}}) {
+    const panel::Rect at = Scaled(*place);
+    RECT box{at.left - origin.left, at.top - origin.top, at.right - origin.left,
+             at.bottom - origin.top};
+    ::DrawTextW(dc, note->c_str(), static_cast<int>(note->size()), &box, kNoteFormat);
+  }
+  ::SelectObject(dc, oldFont);
+  ::DeleteObject(font);
+  ::SelectObject(dc, oldBitmap);
+  ::DeleteDC(dc);
+  return noted;
 }
 
 void CPowerSavingDlg::LayOut() {
@@ -201,6 +269,8 @@ void CPowerSavingDlg::LayOut() {
   background_.InvalidateRect(nullptr, true);
   background_.SetBitmap(skinFile_ != nullptr ? skinFile_ : bitmaps[panel::kBackgroundSlot]);
 
+  HBITMAP formerLogo = notedLogo_;  // the logo's until it takes the new one
+  notedLogo_ = logoFile_ == nullptr ? LogoWithNotes(bitmaps[panel::kLogoSlot]) : nullptr;
   struct PictureButton {
     win::CButtonST& button;
     const panel::Rect& place;
@@ -211,13 +281,14 @@ void CPowerSavingDlg::LayOut() {
                          bitmaps[panel::kMinimizeSlot]},
            PictureButton{close_, panel::kCloseButton, bitmaps[panel::kCloseHotSlot],
                          bitmaps[panel::kCloseSlot]},
-           PictureButton{logo_, panel::kLogo,
-                         logoFile_ != nullptr ? logoFile_ : bitmaps[panel::kLogoSlot], nullptr},
+           PictureButton{logo_, panel::kLogo, logoFile_ != nullptr ? logoFile_ : notedLogo_,
+                         nullptr},
        }) {
     MoveTo(b.button, Scaled(b.place));
     b.button.SetBitmaps(b.hot, kButtonKey, b.rest, kButtonKey);
     b.button.SizeToContent();
   }
+  if (formerLogo != nullptr) ::DeleteObject(formerLogo);
 
   growthRect_ = ToRect(Scaled(panel::kGrowthPicture));
   MoveTo(growthPicture_, Scaled(panel::kGrowthPicture));
@@ -237,6 +308,12 @@ void CPowerSavingDlg::LayOut() {
     MoveTo(f.field, Scaled(f.rect));
     f.field.SetFont(L"Arial", panel::Scaled(kFigureHeight, dpi_), kFigureColour,
                     win::kTextBold | win::kTextRight);
+  }
+  // The words in the system's UI font, which has the glyphs of the texts' language.
+  for (const Label& label : Labels()) {
+    MoveTo(label.control, Scaled(label.place));
+    label.control.SetFont(win::CreateUiFont(static_cast<UINT>(dpi_), label.height, FW_BOLD),
+                          Rgb(label.colour), label.flags);
   }
   ScaleDriveListFont();
   MoveTo(driveList_, Scaled(panel::kDriveList));

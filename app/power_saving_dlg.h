@@ -2,6 +2,7 @@
 // The panel: a borderless, colour-keyed dialog with the drive list, the four figures and the
 // growth picture, which owns the tray icon and the 30-minute refresh.
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,17 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   void LoadPictureFiles();
   void SetUpButtons();
   void SetUpFields();
+  struct Label {
+    win::CLabelStatic& control;
+    const std::wstring& text;
+    const panel::Rect& place;
+    int height;  // at 96 DPI
+    const panel::Colour& colour;
+    UINT flags;
+  };
+  std::array<Label, 8> Labels();
+  // A copy of the built-in logo at the DPI with the logo's sentences written on it.
+  HBITMAP LogoWithNotes(HBITMAP logo) const;
   // Everything that depends on the DPI: the pictures, the controls' places and the fonts.
   void LayOut();
   void ScaleDriveListFont();
@@ -73,9 +85,17 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   win::CButtonST minimize_;
   win::CButtonST close_;
   DriveListCombo driveList_;
+  win::CLabelStatic titleLabel_;
+  win::CLabelStatic driveLabel_;
+  win::CLabelStatic accumulationHeading_;
+  win::CLabelStatic accReduceCo2Label_;
   win::CMultiColorStatic accReduceCo2_;
+  win::CLabelStatic currentHeading_;
+  win::CLabelStatic reduceCo2Label_;
   win::CMultiColorStatic reduceCo2_;
+  win::CLabelStatic powerSavingLabel_;
   win::CMultiColorStatic powerSaving_;
+  win::CLabelStatic accPowerSavingLabel_;
   win::CMultiColorStatic accPowerSaving_;
   win::CBackdrop background_;
   HistoryWindow history_;
@@ -93,6 +113,7 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   // Pictures loaded from files beside the program; the built-in ones belong to the bitmap set.
   HBITMAP skinFile_ = nullptr;
   HBITMAP logoFile_ = nullptr;
+  HBITMAP notedLogo_ = nullptr;  // without a logo file: LogoWithNotes at the DPI
 
   int dpi_ = panel::kBaseDpi;
   int createdDpi_ = panel::kBaseDpi;  // the dialog manager made the panel's font for it

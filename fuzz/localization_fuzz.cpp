@@ -50,12 +50,7 @@ struct Current final : fennow::CurrentDirectory {
   std::optional<std::wstring> Read() override { return directory; }
 };
 
-// A000 to A024, then A035 to A041.
-constexpr int kTexts = 32;
-std::wstring KeyOf(int text) {
-  const std::wstring number = std::to_wstring(text < 25 ? text : text + 10);
-  return L"A" + std::wstring(3 - number.size(), L'0') + number;
-}
+constexpr int kTexts = static_cast<int>(fennow::kLanguageKeyCount);
 
 struct LanguageFile final : fennow::ProfileStringReader {
   bool opens = false;
@@ -68,7 +63,7 @@ struct LanguageFile final : fennow::ProfileStringReader {
   }
   std::wstring Read(const std::wstring& p, const std::wstring& s, const wchar_t* key) override {
     FUZZ_CHECK(p == path && reads < kTexts);
-    FUZZ_CHECK(key == KeyOf(reads));
+    FUZZ_CHECK(std::wstring(key) == fennow::kLanguageKeys[static_cast<std::size_t>(reads)].key);
     if (reads > 0) FUZZ_CHECK(s == section);
     section = s;
     return values[static_cast<std::size_t>(reads++)];
@@ -107,44 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(file.section ==
                (info.languageIdentifier.empty() ? L"1033" : info.languageIdentifier));
   }
-  const std::wstring fennow::LanguageTexts::*fields[] = {
-      &fennow::LanguageTexts::minimizeTip,
-      &fennow::LanguageTexts::closeTip,
-      &fennow::LanguageTexts::exitItem,
-      &fennow::LanguageTexts::aboutItem,
-      &fennow::LanguageTexts::noDriveMessage,
-      &fennow::LanguageTexts::aboutMaker,
-      &fennow::LanguageTexts::aboutProduct,
-      &fennow::LanguageTexts::aboutCopyright,
-      &fennow::LanguageTexts::helpItem,
-      &fennow::LanguageTexts::saveFailedTitle,
-      &fennow::LanguageTexts::readOnlyReason,
-      &fennow::LanguageTexts::accessDeniedReason,
-      &fennow::LanguageTexts::diskFullReason,
-      &fennow::LanguageTexts::writeFailedReason,
-      &fennow::LanguageTexts::keepCountingNote,
-      &fennow::LanguageTexts::unreadableReason,
-      &fennow::LanguageTexts::keptAsideNote,
-      &fennow::LanguageTexts::exitQuestion,
-      &fennow::LanguageTexts::historyItem,
-      &fennow::LanguageTexts::daysSwitch,
-      &fennow::LanguageTexts::monthsSwitch,
-      &fennow::LanguageTexts::daysSummary,
-      &fennow::LanguageTexts::monthsSummary,
-      &fennow::LanguageTexts::noHistoryNote,
-      &fennow::LanguageTexts::unreadableHistoryNote,
-      &fennow::LanguageTexts::allDrivesItem,
-      &fennow::LanguageTexts::copyButton,
-      &fennow::LanguageTexts::soFarDate,
-      &fennow::LanguageTexts::barSummary,
-      &fennow::LanguageTexts::daysComparison,
-      &fennow::LanguageTexts::monthsComparison,
-      &fennow::LanguageTexts::runningTotalTitle};
-  static_assert(std::size(fields) == static_cast<std::size_t>(kTexts));
-  for (std::size_t i = 0; i < std::size(fields); ++i) {
+  for (std::size_t i = 0; i < fennow::kLanguageKeys.size(); ++i) {
+    const auto text = fennow::kLanguageKeys[i].text;
     const std::wstring& read = file.values[i];
-    const std::wstring& want = file.opens && !read.empty() ? read : defaults.*fields[i];
-    FUZZ_CHECK(texts.*fields[i] == want);
+    const std::wstring& want = file.opens && !read.empty() ? read : defaults.*text;
+    FUZZ_CHECK(texts.*text == want);
   }
   return 0;
 }

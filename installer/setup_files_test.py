@@ -27,7 +27,6 @@ SCREENSHOTS = Path(sys.argv[2]) if len(sys.argv) > 2 else BUILD / "screenshots"
 NSIS_LANGUAGES = Path("/usr/share/nsis/Contrib/Language files")
 
 LANGUAGES = {"1033", "1031", "1036", "3082", "1041", "1042", "1028", "2052"}
-KEYS = [f"A{n:03d}" for n in [*range(25), *range(35, 42)]]  # A000 to A024, A035 to A041
 MENU_KEYS = ("A002", "A003", "A008", "A018")
 
 
@@ -45,6 +44,20 @@ def read_language_ini():
             key, _, value = line.partition("=")
             current[key] = value
     return data, text, sections
+
+
+def english_keys():
+    """The keys of the English section of res/language.ini, in order: every language has them all."""
+    keys, english = [], False
+    for line in (ROOT / "res/language.ini").read_text(encoding="utf-8").splitlines():
+        if line.startswith("["):
+            english = line == "[1033]"
+        elif english and re.match(r"A\d{3}=", line):
+            keys.append(line.partition("=")[0])
+    return keys
+
+
+KEYS = english_keys()
 
 
 def built_in_defaults():

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Draws the picture at the left of the setup's welcome and finish pages from the panel's own
-bitmaps: the logo above the tree, young and full-grown, on the card's green.
+bitmaps: the tree as a seedling, young and full-grown, on the card's green. It carries no words,
+so that it suits the pages of every language.
 
     wizard_bitmap.py BITMAPS OUTPUT
 
@@ -35,7 +36,7 @@ def write_bmp(path, rows):
 
 def main(bitmaps, output):
     canvas = [[CARD] * WIDTH for _ in range(HEIGHT)]
-    for name, top in (("logo", 24), ("stage04", 118), ("stage10", 212)):
+    for name, top in (("stage02", 20), ("stage06", 118), ("stage10", 216)):
         picture = read_bmp(Path(bitmaps) / f"{name}.bmp")
         place(canvas, picture, (WIDTH - len(picture[0])) // 2, top)
     write_bmp(output, canvas)

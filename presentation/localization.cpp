@@ -7,7 +7,17 @@
 namespace fennow {
 namespace {
 
-constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] = {
+// Every other outcome of a failed save has the general reason, writeFailedReason.
+constexpr std::pair<WriteOutcome, std::wstring LanguageTexts::*> kSaveFailureReasons[] = {
+    {WriteOutcome::kReadOnly, &LanguageTexts::readOnlyReason},
+    {WriteOutcome::kAccessDenied, &LanguageTexts::accessDeniedReason},
+    {WriteOutcome::kDiskFull, &LanguageTexts::diskFullReason},
+    {WriteOutcome::kUnreadable, &LanguageTexts::unreadableReason},
+};
+
+}  // namespace
+
+const std::array<LanguageKey, kLanguageKeyCount> kLanguageKeys = {{
     {L"A000", &LanguageTexts::minimizeTip},
     {L"A001", &LanguageTexts::closeTip},
     {L"A002", &LanguageTexts::exitItem},
@@ -33,6 +43,16 @@ constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] =
     {L"A022", &LanguageTexts::monthsSummary},
     {L"A023", &LanguageTexts::noHistoryNote},
     {L"A024", &LanguageTexts::unreadableHistoryNote},
+    {L"A025", &LanguageTexts::panelTitle},
+    {L"A026", &LanguageTexts::driveLabel},
+    {L"A027", &LanguageTexts::currentHeading},
+    {L"A028", &LanguageTexts::powerSavingLabel},
+    {L"A029", &LanguageTexts::reduceCo2Label},
+    {L"A030", &LanguageTexts::accumulationHeading},
+    {L"A031", &LanguageTexts::accPowerSavingLabel},
+    {L"A032", &LanguageTexts::accReduceCo2Label},
+    {L"A033", &LanguageTexts::powerNote},
+    {L"A034", &LanguageTexts::treeNote},
     {L"A035", &LanguageTexts::allDrivesItem},
     {L"A036", &LanguageTexts::copyButton},
     {L"A037", &LanguageTexts::soFarDate},
@@ -40,17 +60,7 @@ constexpr std::pair<const wchar_t*, std::wstring LanguageTexts::*> kTextKeys[] =
     {L"A039", &LanguageTexts::daysComparison},
     {L"A040", &LanguageTexts::monthsComparison},
     {L"A041", &LanguageTexts::runningTotalTitle},
-};
-
-// Every other outcome of a failed save has the general reason, writeFailedReason.
-constexpr std::pair<WriteOutcome, std::wstring LanguageTexts::*> kSaveFailureReasons[] = {
-    {WriteOutcome::kReadOnly, &LanguageTexts::readOnlyReason},
-    {WriteOutcome::kAccessDenied, &LanguageTexts::accessDeniedReason},
-    {WriteOutcome::kDiskFull, &LanguageTexts::diskFullReason},
-    {WriteOutcome::kUnreadable, &LanguageTexts::unreadableReason},
-};
-
-}  // namespace
+}};
 
 LanguageTexts LoadLanguageTexts(ProfileStringReader& file, const InstallInfo& info) {
   LanguageTexts texts;
@@ -58,7 +68,7 @@ LanguageTexts LoadLanguageTexts(ProfileStringReader& file, const InstallInfo& in
       info.languageIdentifier.empty() ? std::wstring(L"1033") : info.languageIdentifier;
   const std::wstring path = info.installDirectory + kLanguageFileName;
   if (!file.CanOpen(path)) return texts;
-  for (const auto& [key, text] : kTextKeys) {
+  for (const auto& [key, text] : kLanguageKeys) {
     std::wstring value = file.Read(path, section, key);
     if (!value.empty()) texts.*text = std::move(value);
   }

@@ -2,6 +2,7 @@
 // The language's texts: read once at start from the language file in the install directory,
 // behind a small interface.
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -23,8 +24,7 @@ class ProfileStringReader {
                             const wchar_t* key) = 0;
 };
 
-// Every text the program itself puts on the screen, keys A000 to A024 and A035 to A041 of the
-// language file.
+// Every text the program itself puts on the screen, keys A000 to A041 of the language file.
 struct LanguageTexts {
   std::wstring minimizeTip = L"Minimize";                          // A000
   std::wstring closeTip = L"Close";                                // A001
@@ -66,6 +66,18 @@ struct LanguageTexts {
   // The journal is there but cannot be read, so nothing can be told of the period.
   std::wstring unreadableHistoryNote =
       L"Fennow.journal cannot be read; another program may hold it.";  // A024
+  // The panel's own words, drawn over its built-in pictures: its title, the drive list's label,
+  // the two headings, the label above each figure and the logo's two sentences.
+  std::wstring panelTitle = L"Power Saving Monitor";                        // A025
+  std::wstring driveLabel = L"Drive";                                       // A026
+  std::wstring currentHeading = L"Current Drive";                           // A027
+  std::wstring powerSavingLabel = L"Power Saving";                          // A028
+  std::wstring reduceCo2Label = L"CO2 Reduction";                           // A029
+  std::wstring accumulationHeading = L"Drive Accumulation";                 // A030
+  std::wstring accPowerSavingLabel = L"Accumulated Power Saving";           // A031
+  std::wstring accReduceCo2Label = L"Accumulated CO2 Reduction";            // A032
+  std::wstring powerNote = L"1 kWh of power produces 615 g of CO2.";        // A033
+  std::wstring treeNote = L"One tree absorbs only 13.9 kg of CO2 a year.";  // A034
   // The history window's choice of the sum of every drive, beside each model's list label.
   std::wstring allDrivesItem = L"All drives";  // A035
   // Its button that puts the periods shown on the clipboard.
@@ -80,6 +92,15 @@ struct LanguageTexts {
   // Above the running total's axis.
   std::wstring runningTotalTitle = L"Total";  // A041
 };
+
+// Every key of the language file and the text it sets, A000 to A041 in order: what the program
+// reads, and what the tests and the fuzz target go through. A text's default is its initialiser.
+struct LanguageKey {
+  const wchar_t* key;
+  std::wstring LanguageTexts::*text;
+};
+inline constexpr std::size_t kLanguageKeyCount = 42;
+extern const std::array<LanguageKey, kLanguageKeyCount> kLanguageKeys;
 
 // The texts that the section of the language ("1033" when none is installed) sets in the language
 // file in the install directory; every other text keeps its default. A text is shown as

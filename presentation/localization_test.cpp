@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
+#include <string>
 #include <vector>
+
+#include "common/utf8.h"
 
 namespace fennow {
 namespace {
@@ -24,76 +29,43 @@ struct FakeLanguageFile final : ProfileStringReader {
   }
 };
 
+// The texts in the order of the keys.
 std::vector<std::wstring> All(const LanguageTexts& t) {
-  return {t.minimizeTip,
-          t.closeTip,
-          t.exitItem,
-          t.aboutItem,
-          t.noDriveMessage,
-          t.aboutMaker,
-          t.aboutProduct,
-          t.aboutCopyright,
-          t.helpItem,
-          t.saveFailedTitle,
-          t.readOnlyReason,
-          t.accessDeniedReason,
-          t.diskFullReason,
-          t.writeFailedReason,
-          t.keepCountingNote,
-          t.unreadableReason,
-          t.keptAsideNote,
-          t.exitQuestion,
-          t.historyItem,
-          t.daysSwitch,
-          t.monthsSwitch,
-          t.daysSummary,
-          t.monthsSummary,
-          t.noHistoryNote,
-          t.unreadableHistoryNote,
-          t.allDrivesItem,
-          t.copyButton,
-          t.soFarDate,
-          t.barSummary,
-          t.daysComparison,
-          t.monthsComparison,
-          t.runningTotalTitle};
+  std::vector<std::wstring> all;
+  for (const LanguageKey& key : kLanguageKeys) all.push_back(t.*key.text);
+  return all;
 }
 
-const std::vector<std::wstring> kDefaults = {
-    L"Minimize",
-    L"Close",
-    L"Exit",
-    L"About",
-    L"No KIVO Drive is active !",
-    L"KIVO _ Optical Storage",
-    L"Fennow",
-    L"Copyright (C) 2026 KIVO Corp.",
-    L"Help",
-    L"The totals cannot be saved",
-    L"Fennow.ini is read-only.",
-    L"Access to Fennow.ini is denied.",
-    L"The disk is full.",
-    L"Fennow.ini cannot be written.",
-    L"Counting goes on; the totals are saved once the file can be written.",
-    L"Fennow.ini cannot be read; another program may hold it. It is left as it is.",
-    L"Fennow.ini held no totals. It was kept as:",
-    (L"Exit anyway? The power-saving time counted since the last save, <MINUTES> min, is not in "
-     L"<FILE> and will be lost."),
-    L"History",
-    L"Days",
-    L"Months",
-    L"Last 30 days: <WH> saved, <CO2> CO2 avoided",
-    L"Last 12 months: <WH> saved, <CO2> CO2 avoided",
-    L"No savings recorded in this period.",
-    L"Fennow.journal cannot be read; another program may hold it.",
-    L"All drives",
-    L"Copy",
-    L"<DATE> so far",
-    L"<DATE>: <WH> saved, <CO2> CO2 avoided",
-    L"(<CHANGE> on the 30 days before)",
-    L"(<CHANGE> on the 12 months before)",
-    L"Total",
-};
+const std::vector<std::wstring> kDefaults = All(LanguageTexts{});
+
+// The English section of the language file the setup installs: its texts are the defaults, so
+// that an English install and one whose file is missing read alike.
+std::map<std::wstring, std::wstring> EnglishSection() {
+  std::ifstream file(FENNOW_LANGUAGE_INI, std::ios::binary);
+  std::map<std::wstring, std::wstring> texts;
+  bool english = false;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with("[")) english = line == "[1033]";
+    const std::size_t equals = line.find('=');
+    if (!english || line.starts_with(";") || equals == std::string::npos) continue;
+    texts[Wide(line.substr(0, equals))] = Wide(line.substr(equals + 1));
+  }
+  return texts;
+}
+
+TEST(LanguageKeys, AreA000ToA041InOrderAndTheirDefaultsTheEnglishSection) {
+  const std::map<std::wstring, std::wstring> english = EnglishSection();
+  ASSERT_EQ(english.size(), kLanguageKeys.size());
+  for (std::size_t i = 0; i < kLanguageKeys.size(); ++i) {
+    wchar_t key[8];
+    std::swprintf(key, 8, L"A%03zu", i);
+    EXPECT_EQ(std::wstring(kLanguageKeys[i].key), key);
+    const auto found = english.find(key);
+    ASSERT_NE(found, english.end()) << Utf8(key);
+    EXPECT_EQ(kDefaults[i], found->second) << Utf8(key);
+  }
+}
 
 class LoadLanguageTextsTest : public testing::Test {
  protected:
@@ -113,14 +85,10 @@ TEST_F(LoadLanguageTextsTest, ASectionReplacesOnlyTheTextsItSets) {
 }
 
 TEST_F(LoadLanguageTextsTest, EveryKeyHasItsOwnText) {
-  const wchar_t* keys[] = {L"A000", L"A001", L"A002", L"A003", L"A004", L"A005", L"A006", L"A007",
-                           L"A008", L"A009", L"A010", L"A011", L"A012", L"A013", L"A014", L"A015",
-                           L"A016", L"A017", L"A018", L"A019", L"A020", L"A021", L"A022", L"A023",
-                           L"A024", L"A035", L"A036", L"A037", L"A038", L"A039", L"A040", L"A041"};
   std::vector<std::wstring> expected;
-  for (const wchar_t* key : keys) {
-    file.texts[{L"1031", key}] = std::wstring(L"text of ") + key + L" 100% %s%n";
-    expected.push_back(file.texts[{L"1031", key}]);
+  for (const LanguageKey& key : kLanguageKeys) {
+    file.texts[{L"1031", key.key}] = std::wstring(L"text of ") + key.key + L" 100% %s%n";
+    expected.push_back(file.texts[{L"1031", key.key}]);
   }
   EXPECT_EQ(All(LoadLanguageTexts(file, info)), expected);
 }

@@ -44,6 +44,15 @@
 #define IDC_ABOUT_PRODUCT 1033
 #define IDC_ABOUT_COPYRIGHT 1034
 #define IDC_ABOUT_VERSION 1035
+// The panel's labels, drawn by the program over its built-in background.
+#define IDC_TITLE_LABEL 1050
+#define IDC_DRIVE_LABEL 1051
+#define IDC_CURRENT_HEADING 1052
+#define IDC_POWER_SAVING_LABEL 1053
+#define IDC_REDUCE_CO2_LABEL 1054
+#define IDC_ACCUMULATION_HEADING 1055
+#define IDC_ACC_POWER_SAVING_LABEL 1056
+#define IDC_ACC_REDUCE_CO2_LABEL 1057
 // The history window's controls.
 #define IDC_HISTORY_DAYS 1040
 #define IDC_HISTORY_MONTHS 1041

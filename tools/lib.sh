@@ -6,7 +6,7 @@ FENNOW_PACKAGES=(
   cmake ninja-build g++ googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 xvfb xauth imagemagick nsis 7zip chromium
-  fonts-liberation2 fonts-arphic-uming fonts-wine fonts-nanum
+  fonts-liberation2 fonts-arphic-uming fonts-wine fonts-nanum fonts-noto-cjk
   clang libclang-rt-14-dev clang-tidy cppcheck python3
 )
 
@@ -56,11 +56,15 @@ wine_env() {
 
 # Creates the build tree's Wine prefix once: headless, no Mono or Gecko prompts, no window manager
 # stalls, fonts that render Arial, the title bars' buttons, Hangul and the dialogs' CJK face as on
-# a user's machine, two CD-ROM letters (D: and E:) whose devices open, so that the Windows drive
-# bus scans real handles, and a crash that ends the program with its backtrace on the output
+# a user's machine, the system's UI font (Tahoma), regular and bold, linked to fonts with every
+# glyph of Japanese, Korean and both Chinese scripts (Wine links the regular Tahoma to the faces
+# Windows has, MS UI Gothic first, and takes their replacements; without these a Japanese
+# character missing from the Chinese face, and every CJK character in bold, is a box),
+# two CD-ROM letters (D: and E:) whose devices open, so that the Windows drive bus scans real
+# handles, and a crash that ends the program with its backtrace on the output
 # instead of a dialog box nobody closes. The marker holds the set-up's version: a prefix made by an
 # older one is set up again.
-FENNOW_PREFIX_VERSION=4
+FENNOW_PREFIX_VERSION=5
 ensure_wine_prefix() {
   wine_env
   if [ "$(cat "$WINEPREFIX/.fennow-ready" 2>/dev/null)" != "$FENNOW_PREFIX_VERSION" ]; then
@@ -81,10 +85,15 @@ ensure_wine_prefix() {
       '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' '"ShowCrashDialog"=dword:00000000' '' \
       '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
       '"新細明體"="AR PL UMing TW"' '"PMingLiU"="AR PL UMing TW"' \
-      '"Arial"="Liberation Sans"' '"Gulim"="NanumGothic"' '' \
+      '"Arial"="Liberation Sans"' '"Gulim"="NanumGothic"' \
+      '"MS UI Gothic"="Noto Sans CJK JP"' '"SimSun"="Noto Sans CJK SC"' '' \
       '[HKEY_LOCAL_MACHINE\Software\Wine\Drives]' '"d:"="cdrom"' '"e:"="cdrom"' '' |
       iconv -f UTF-8 -t UTF-16 >"$reg"
     wine regedit /S "$reg" >/dev/null 2>&1
+    # Wine links the bold Tahoma to nothing by default, and takes a link only to a font file that
+    # is there.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v 'Tahoma Bold' /t REG_MULTI_SZ /d 'NotoSansCJK-Bold.ttc,Noto Sans CJK JP' /f >/dev/null 2>&1
     wineserver -w
     echo "$FENNOW_PREFIX_VERSION" >"$WINEPREFIX/.fennow-ready"
   fi

@@ -330,6 +330,33 @@ LOGFONTW FontOf(const CWindow& window) {
   return font;
 }
 
+TEST_F(KitTest, AGivenFontIsTheStaticsUntilAFaceIsSetAgainWhichFreesIt) {
+  const HFONT given = ::CreateFontW(-17, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0,
+                                    0, 0, 0, L"Tahoma");
+  dialog_.text.SetFont(given, RGB(1, 2, 3), kTextRight);
+  EXPECT_EQ(reinterpret_cast<HFONT>(dialog_.text.SendMessage(WM_GETFONT)), given);
+  dialog_.text.SetFont(L"Arial", 22, RGB(0, 0, 255), 0);
+  EXPECT_STREQ(FontOf(dialog_.text).lfFaceName, L"Arial");
+  EXPECT_EQ(::GetObjectType(given), 0u) << "the given font is still there";
+}
+
+// A label lets presses through to the window beneath (a panel dragged by its surface).
+TEST_F(KitTest, LabelLetsTheMousePassAndItsTextIsItsWindowText) {
+  constexpr int kId = 77;
+  const HWND control = ::CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | SS_LEFT, 10,
+                                         100, 80, 20, dialog_, reinterpret_cast<HMENU>(kId),
+                                         ::GetModuleHandleW(nullptr), nullptr);
+  CLabelStatic label;
+  ASSERT_TRUE(label.SubclassDlgItem(kId, dialog_));
+  EXPECT_FALSE(label.GetStyle() & SS_NOTIFY);
+  label.SetText(L"Drive");
+  EXPECT_EQ(label.GetWindowText(), L"Drive");
+  POINT middle{50, 110};
+  ::ClientToScreen(dialog_, &middle);
+  EXPECT_NE(::WindowFromPoint(middle), control);
+  EXPECT_EQ(::WindowFromPoint(middle), static_cast<HWND>(dialog_));
+}
+
 TEST_F(KitTest, StaticDefaultsToEightPointMsSansSerifRegular) {
   const LOGFONTW font = FontOf(dialog_.text);
   EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");

@@ -8,7 +8,7 @@ CMultiColorStatic::~CMultiColorStatic() {
 
 bool CMultiColorStatic::SubclassDlgItem(int id, HWND parent) {
   if (!CSubclassWindow::SubclassDlgItem(id, parent)) return false;
-  SetStyle(GetStyle() | SS_NOTIFY);
+  if (takesMouse_) SetStyle(GetStyle() | SS_NOTIFY);
   return true;
 }
 
@@ -18,12 +18,21 @@ void CMultiColorStatic::SetFont(const std::wstring& face, int height, COLORREF c
   const bool bold = bold_ || (flags & kTextBold) != 0;
   colour_ = colour;
   alignment_ = (flags & kTextRight) ? DT_RIGHT : DT_LEFT;
-  if (face == face_ && height == height_ && bold == bold_) return;
+  if (!givenFont_ && face == face_ && height == height_ && bold == bold_) return;
   face_ = face;
   height_ = height;
   bold_ = bold;
   if (font_ != nullptr) ::DeleteObject(font_);
   font_ = nullptr;
+  givenFont_ = false;
+}
+
+void CMultiColorStatic::SetFont(HFONT font, COLORREF colour, UINT flags) {
+  colour_ = colour;
+  alignment_ = (flags & kTextRight) ? DT_RIGHT : DT_LEFT;
+  if (font_ != nullptr) ::DeleteObject(font_);
+  font_ = font;
+  givenFont_ = true;
 }
 
 void CMultiColorStatic::SetText(const std::wstring& text) {

@@ -18,10 +18,12 @@ class CMultiColorStatic : public CSubclassWindow {
   CMultiColorStatic() = default;
   ~CMultiColorStatic() override;
 
-  // Binds the static and lets it take mouse input.
+  // Binds the static and lets it take mouse input (unless made to pass it through).
   bool SubclassDlgItem(int id, HWND parent) override;
 
   void SetFont(const std::wstring& face, int height, COLORREF colour, UINT flags);
+  // Draws in font from now on, which the static takes over and frees.
+  void SetFont(HFONT font, COLORREF colour, UINT flags);
   // Stores the text, also as the window text that screen readers and other programs read; it
   // shows at the next repaint.
   void SetText(const std::wstring& text);
@@ -30,6 +32,7 @@ class CMultiColorStatic : public CSubclassWindow {
   void Draw(HDC dc, const RECT& area);
 
  protected:
+  explicit CMultiColorStatic(bool takesMouse) : takesMouse_(takesMouse) {}
   LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override;
 
  private:
@@ -41,7 +44,15 @@ class CMultiColorStatic : public CSubclassWindow {
   bool bold_ = false;  // once asked for
   UINT alignment_ = DT_LEFT;
   std::wstring text_;
-  HFONT font_ = nullptr;  // made from the settings above when first needed
+  HFONT font_ = nullptr;  // made from the settings above when first needed, or given
+  bool givenFont_ = false;
+  bool takesMouse_ = true;
+};
+
+// A label drawn as the figures are, which the mouse passes through to the window beneath.
+class CLabelStatic final : public CMultiColorStatic {
+ public:
+  CLabelStatic() : CMultiColorStatic(false) {}
 };
 
 }  // namespace fennow::win

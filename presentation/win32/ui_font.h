@@ -1,12 +1,13 @@
 #pragma once
-// The system's user-interface font: the message font of the non-client metrics, at a DPI.
+// The system's user-interface font: the message font, which the system links to a font of each
+// script, so that every language's text shows its own glyphs.
 
 #include <windows.h>
 
 namespace fennow::win {
 
-// The message font at dpi; pixelHeightAt96 0 keeps its own height, else that height at 96 DPI
-// scaled to dpi; weight 0 keeps its own. The caller deletes it (DeleteObject).
+// The message font at dpi; a pixelHeightAt96 other than 0 gives its character height in pixels at
+// 96 DPI (scaled to dpi), a weight other than 0 its weight. The font is the caller's to delete.
 HFONT CreateUiFont(UINT dpi, int pixelHeightAt96 = 0, int weight = 0);
 
 }  // namespace fennow::win

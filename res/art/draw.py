@@ -14,6 +14,11 @@ edge, as the program scales the rectangle. Shapes are drawn four times larger an
 smooth edges; text is drawn at its final size so that FreeType's hinting keeps small letters
 crisp. The card's outline against the transparency key is hard-edged: a blended edge pixel would
 show as a grey fringe around the panel.
+
+The pictures carry no words of any language: the program draws the title, headings, labels and
+the logo's sentences in the user's language over the built-in background and logo (their places
+are the layout's), and none over pictures a skin replaces. Only the units (Wh, g) and the word
+mark stay, the same in every language.
 """
 
 import argparse
@@ -73,12 +78,11 @@ def scale():
     return DPI / BASE_DPI
 
 KEY = read_colour(RES / "panel_layout.h", "TransparencyKey")
-CARD = (171, 200, 55)  # card green; the ground of every picture laid on the card
+CARD = read_colour(RES / "panel_layout.h", "Card")  # the ground of every picture laid on the card
 RIM = (255, 255, 255)
 BOTTOM_LINE = (120, 124, 124)  # the background's last row, below the window
-INK = (38, 62, 14)  # labels and units
-HEADING_BAND = (92, 138, 30)
-HEADING_INK = (255, 255, 255)
+INK = read_colour(RES / "panel_layout.h", "LabelInk")  # units, in the labels' colour
+HEADING_BAND = read_colour(RES / "panel_layout.h", "HeadingBand")
 FIELD = (240, 247, 214)  # light stroke under each figure
 FIELD_EDGE = (208, 226, 140)
 FIGURE_BLUE = (0, 0, 255)  # only for the preview mock-up
@@ -132,28 +136,15 @@ class Canvas:
         return self.image.resize((self.width, self.height), Image.BOX)
 
 
-def text(image, xy, parts, fill, right=False):
-    """Draws a run of (string, font, baseline shift) parts on the baseline at xy, starting there or
-    (right) ending there; returns the end x. xy and the end are in pixels at 100 %."""
+def text(image, xy, parts, fill):
+    """Draws a run of (string, font, baseline shift) parts on the baseline from xy on; returns the
+    end x. xy and the end are in pixels at 100 %."""
     draw = ImageDraw.Draw(image)
     x, y = (v * scale() for v in xy)
-    if right:
-        x -= sum(draw.textlength(s, font=f) for s, f, _ in parts)
     for s, f, shift in parts:
         draw.text((x, y + shift * scale()), s, font=f, fill=fill, anchor="ls")
         x += draw.textlength(s, font=f)
     return x / scale()
-
-
-def co2(label_font, small_font, before="", after=""):
-    """Text parts spelling CO2 with a lowered small 2."""
-    parts = []
-    if before:
-        parts.append((before, label_font, 0))
-    parts += [("CO", label_font, 0), ("2", small_font, 2)]
-    if after:
-        parts.append((after, label_font, 0))
-    return parts
 
 
 # ---------------------------------------------------------------------------------------------
@@ -358,9 +349,10 @@ def close_button(hot):
 
 
 # ---------------------------------------------------------------------------------------------
-# Logo (131 x 69 on the card): word mark above four lines about CO2.
+# Logo (131 x 69 on the card): the word mark, above the place of the program's two sentences
+# about CO2.
 
-LOGO_INK = (30, 52, 10)
+LOGO_INK = read_colour(RES / "panel_layout.h", "LogoInk")
 LOGO_RED = (176, 28, 24)
 
 
@@ -368,28 +360,16 @@ def logo():
     image = Image.new("RGB", size("Logo"), CARD)
     mark = font(WORDMARK, 15)
     name = font(SANS_BOLD, 17)
-    small = font(SANS, 10)
-    tiny = font(SANS, 8)
     end = text(image, (2, 17), [("KIVO", mark, 0)], LOGO_RED)
     draw = ImageDraw.Draw(image)
     k = scale()
     draw.line([((end + 4) * k, 4 * k), ((end + 4) * k, 18 * k)], fill=LOGO_INK, width=px(1))
     text(image, (end + 9, 17), [("Fennow", name, 0)], LOGO_INK)
-    y = 31
-    lines = [
-        [("1 kWh of power produces", small, 0)],
-        co2(small, tiny, "615 g of ", "."),
-        [("One tree absorbs only", small, 0)],
-        co2(small, tiny, "13.9 kg of ", " a year."),
-    ]
-    for parts in lines:
-        text(image, (2, y), parts, LOGO_INK)
-        y += 11
     return image
 
 
 # ---------------------------------------------------------------------------------------------
-# Background (256 x 432): the whole card, its headings, labels, units and figure strokes.
+# Background (256 x 432): the whole card, its heading bands and icons, units and figure strokes.
 
 CARD_BOX = (1, 1, 254, 429)  # inclusive pixel bounds
 CARD_RADIUS = 16
@@ -421,16 +401,11 @@ def card_mask():
     return mask
 
 
-HEADINGS = ((136, "Current Drive"), (282, "Drive Accumulation"))  # top of each heading band
+HEADINGS = (136, 282)  # top of each heading band
 
 
 def heading_band(c, y):
     c.rounded((10, y, 245, y + 20), 10, HEADING_BAND)
-
-
-def heading(image, y, title, icon):
-    icon(image, 24, y + 10)
-    text(image, (36, y + 15), [(title, font(SANS_BOLD, 13), 0)], HEADING_INK)
 
 
 def paste_icon(image, c, cx, cy):
@@ -482,31 +457,18 @@ def background():
     draw_soil(c, *(px(v) / scale() for v in at("GrowthPicture")))
     for box in FIELDS.values():
         field_stroke(c, box)
-    for y, _ in HEADINGS:
+    for y in HEADINGS:
         heading_band(c, y)
     for name, symbol in (("PowerSaving", "bolt"), ("ReduceCO2", "leaf")):
         top, bottom = FIELDS[name][1], FIELDS[name][3]
         badge(c, 62, (top + bottom) / 2, symbol)
     image = c.result()
 
-    label = font(SANS_BOLD, 12)
-    label_small = font(SANS_BOLD, 9)
     unit = font(SANS_BOLD, 13)
-
-    text(image, (150, 46), [("Drive", font(SANS_BOLD, 11), 0)], INK, right=True)
-    text(image, (18, 24), [("Power Saving Monitor", font(SANS_BOLD, 11), 0)], INK)
-
-    for (y, title), icon in zip(HEADINGS, (drive_icon, sum_icon)):
-        heading(image, y, title, icon)
-    labels = {
-        "PowerSaving": [("Power Saving", label, 0)],
-        "ReduceCO2": co2(label, label_small, "", " Reduction"),
-        "AccPowerSaving": [("Accumulated Power Saving", label, 0)],
-        "AccReduceCO2": co2(label, label_small, "Accumulated ", " Reduction"),
-    }
+    for y, icon in zip(HEADINGS, (drive_icon, sum_icon)):
+        icon(image, 24, y + 10)
     units = {"PowerSaving": "Wh", "ReduceCO2": "g", "AccPowerSaving": "Wh", "AccReduceCO2": "g"}
     for name, (fl, ft, fr, fb) in FIELDS.items():
-        text(image, (fl - 5, ft - 5), labels[name], INK)
         text(image, (fr + 7, ft + FIGURE_BASELINE), [(units[name], unit, 0)], INK)
 
     # surround and the line below the window
