@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -679,8 +680,10 @@ std::string PathDigest(std::string_view path) {
   return digest;
 }
 
-int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::string& out,
-                 std::string& err) {
+namespace {
+
+int RunCommand(const std::vector<std::wstring>& args, CtlSystem& system, std::string& out,
+               std::string& err) {
   const std::wstring first = args.empty() ? L"" : args[0];
   if (args.size() == 1 && first == L"--version") {
     out += "fennowctl " FENNOW_VERSION_TEXT "\n";
@@ -722,6 +725,17 @@ int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::
       break;
   }
   return History(options, system, out, err);
+}
+
+}  // namespace
+
+int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::string& out,
+                 std::string& err) {
+  try {
+    return RunCommand(args, system, out, err);
+  } catch (const std::exception& e) {  // out of memory, in practice
+    return Fail(err, kCtlCannotRun, e.what());
+  }
 }
 
 }  // namespace fennow

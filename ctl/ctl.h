@@ -48,7 +48,7 @@ class CtlSystem {
 };
 
 // args are the command line after the program's name. out and err get what the program prints,
-// err one line per error. Returns the exit code.
+// err one line per error, also for a failure such as running out of memory. Returns the exit code.
 int RunFennowCtl(const std::vector<std::wstring>& args, CtlSystem& system, std::string& out,
                  std::string& err);
 

@@ -20,28 +20,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failed=0
-check() { # WHAT, then the command
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; return 1; fi
-}
 
 # A port nobody listens on now.
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# Waits up to SECONDS for the command to succeed.
-wait_for() {
-  local seconds=$1 i
-  shift
-  for ((i = 0; i < seconds * 10; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # Clean means exit 0 and no finding at all.
 promtool_clean() {

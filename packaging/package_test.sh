@@ -9,12 +9,6 @@ set -uo pipefail
 source "$(dirname "$0")/../tools/lib.sh"
 ensure_packages lintian debootstrap dpkg-dev
 cd "$FENNOW_ROOT"
-failed=0
-check() { # WHAT, then the command
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; fi
-}
 
 # Says nothing unless the command fails.
 quiet() { "$@" >build/package/said.log 2>&1 || { cat build/package/said.log; return 1; }; }

@@ -10,12 +10,6 @@ set -uo pipefail
 source "$(dirname "$0")/../tools/lib.sh"
 ensure_packages systemd-container debootstrap curl
 cd "$FENNOW_ROOT"
-failed=0
-check() { # WHAT, then the command
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; fi
-}
 log=build/package/systemd_test.log
 not() { ! "$@"; }
 quiet() { "$@" >"$log" 2>&1 || { cat "$log"; return 1; }; }
@@ -47,16 +41,6 @@ stop_container() {
 }
 trap stop_container EXIT
 
-# Waits up to SECONDS for the command to succeed.
-wait_for() {
-  local seconds=$1 i
-  shift
-  for ((i = 0; i < seconds * 10; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 parent() { ps -o ppid= -p "$1" | tr -d ' '; }
 found_init() {
   local p q

@@ -10,6 +10,26 @@ FENNOW_PACKAGES=(
   clang libclang-rt-14-dev clang-tidy cppcheck python3
 )
 
+# A test script's check: CHECK WHAT COMMAND... prints ok or FAILED with WHAT, and on failure sets
+# failed=1 (the script's exit code) and returns 1.
+failed=0
+check() {
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; return 1; fi
+}
+
+# Waits up to SECONDS for the command to succeed.
+wait_for() {
+  local seconds=$1 i
+  shift
+  for ((i = 0; i < seconds * 10; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -156,25 +155,18 @@ class PosixCtlSystem final : public CtlSystem {
 
 int main(int argc, char** argv) {
   std::string out, err;
-  int code;
-  try {
-    std::vector<std::wstring> args;
-    // Arguments are UTF-8 whatever the locale says; one that is not would name another file.
-    for (int i = 1; i < argc && err.empty(); ++i) {
-      args.push_back(fennow::Wide(argv[i]));
-      if (fennow::Utf8(args.back()) != argv[i]) {
-        err = "fennowctl: argument " + std::to_string(i) + " is not UTF-8\n";
-      }
+  std::vector<std::wstring> args;
+  // Arguments are UTF-8 whatever the locale says; one that is not would name another file.
+  for (int i = 1; i < argc && err.empty(); ++i) {
+    args.push_back(fennow::Wide(argv[i]));
+    if (fennow::Utf8(args.back()) != argv[i]) {
+      err = "fennowctl: argument " + std::to_string(i) + " is not UTF-8\n";
     }
-    if (err.empty()) {
-      fennow::PosixCtlSystem system;
-      code = fennow::RunFennowCtl(args, system, out, err);
-    } else {
-      code = fennow::kCtlCannotRun;
-    }
-  } catch (const std::exception& e) {  // out of memory
-    err += std::string("fennowctl: ") + e.what() + "\n";
-    code = fennow::kCtlCannotRun;
+  }
+  int code = fennow::kCtlCannotRun;
+  if (err.empty()) {
+    fennow::PosixCtlSystem system;
+    code = fennow::RunFennowCtl(args, system, out, err);
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);

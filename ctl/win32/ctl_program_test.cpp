@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/ctl_cases.h"
 #include "testing/eventually.h"
 #include "testing/store_cases.h"
 #include "testing/test_folder.h"
@@ -82,28 +83,18 @@ class CtlProgramTest : public testing::Test {
 };
 
 TEST_F(CtlProgramTest, StatusPrintsTheJsonOfTheDrivesAndTheStore) {
-  dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5200\n");
-  std::ofstream(store, std::ios::binary) << Section(1, 372, 229, 0, 3, 20);
+  dir.Write("SimDrives.ini", test::cases::kStatusDrives);
+  std::ofstream(store, std::ios::binary) << test::cases::kStatusStore;
   const Process status(dir, L"status", Args({L"status", L"--json"}));
   EXPECT_EQ(status.Wait(), 0u);
   EXPECT_EQ(status.Err(), "");
-  EXPECT_EQ(status.Out(),
-            "{\n"
-            "  \"drives\": [\n"
-            "    {\"device\": \"E:\", \"vendor\": \"KIVO    \", \"product\": \"QOR-T407H7      \", "
-            "\"modelCode\": 1, \"label\": \"DVD\", \"counter\": 5200, \"status\": 0}\n"
-            "  ],\n"
-            "  \"totals\": [\n"
-            "    {\"modelCode\": 1, \"powerSavingWh\": 3.72, \"reduceCo2g\": 2.29, \"days\": 0, "
-            "\"hours\": 3, \"minutes\": 20, \"stage\": 2}\n"
-            "  ]\n"
-            "}\n");
+  EXPECT_EQ(status.Out(), test::cases::kStatusJson);
 }
 
 // Every line ends in exactly CR LF on Windows, the CSV's own too, as a spreadsheet reads it.
 TEST_F(CtlProgramTest, LinesEndInOneCrLfTheCsvsAsWell) {
-  dir.Write("SimDrives.ini", "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5200\n");
-  std::ofstream(store, std::ios::binary) << Section(1, 372, 229, 0, 3, 20);
+  dir.Write("SimDrives.ini", test::cases::kStatusDrives);
+  std::ofstream(store, std::ios::binary) << test::cases::kStatusStore;
   const Process status(dir, L"status", Args({L"status"}));
   const Process csv(dir, L"csv", {L"history", L"--csv", L"--store", store.wstring()});
   EXPECT_EQ(status.Wait(), 0u);

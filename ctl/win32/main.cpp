@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,14 +163,8 @@ int wmain(int argc, wchar_t** argv) {
   const UINT codePage = ::GetConsoleOutputCP();
   ::SetConsoleOutputCP(CP_UTF8);
   std::string out, err;
-  int code;
-  try {
-    fennow::Win32CtlSystem system;
-    code = fennow::RunFennowCtl(args, system, out, err);
-  } catch (const std::exception& e) {  // out of memory, in practice
-    err += std::string("fennowctl: ") + e.what() + "\n";
-    code = fennow::kCtlCannotRun;
-  }
+  fennow::Win32CtlSystem system;
+  const int code = fennow::RunFennowCtl(args, system, out, err);
   if (fennow::watchEnded != nullptr) ::SetEvent(fennow::watchEnded);
   fennow::Write(stdout, out);
   fennow::Write(stderr, err);
