@@ -17,6 +17,7 @@
 #include "app/about_dlg.h"
 #include "app/power_saving_dlg.h"
 #include "app/program.h"
+#include "common/utf8.h"
 #include "presentation/history_chart.h"
 #include "presentation/localization.h"
 #include "presentation/win32/history_labels.h"
@@ -700,8 +701,30 @@ TEST_F(DpiTest, EveryLanguagesWordsFitTheirPlacesAtEveryScale) {
       historyDpi = dpi;
       ::SendMessageW(history, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                      reinterpret_cast<LPARAM>(&moved));
+      // The summary's longest lines: large figures in every unit, a comparison of three digits,
+      // a bar under way, and the notes; each on the control's lines, wrapped at its width.
+      HistoryChart large;
+      large.hasHistory = true;
+      large.bars.resize(1);
+      large.bars[0] = {0, 987'654'321, 987'654'321};
+      large.totalWhHundredths = large.totalCo2Hundredths = 987'654'321;
+      large.previousWhHundredths = 1'234'567;
+      std::vector<std::wstring> lines = {texts.noHistoryNote, texts.unreadableHistoryNote};
+      for (const Period period : {Period::kDay, Period::kMonth}) {
+        large.period = period;
+        lines.push_back(HistorySummary(large, texts));
+        lines.push_back(BarSummary(large, 0, win::HistoryDate(large.bars[0], period, true), texts));
+      }
+      const HWND summary = ::GetDlgItem(history, IDC_HISTORY_SUMMARY);
+      const RECT box = ClientOf(summary);
+      for (const std::wstring& line : lines) {
+        const SIZE extent = Extent(FontOf(summary), line, box.right);
+        EXPECT_LE(extent.cx, box.right) << "cut: " << Utf8(line);
+        EXPECT_LE(extent.cy, box.bottom) << "cut: " << Utf8(line);
+      }
       for (const auto& [id, text] : {std::pair{IDC_HISTORY_DAYS, &texts.daysSwitch},
-                                     std::pair{IDC_HISTORY_MONTHS, &texts.monthsSwitch}}) {
+                                     std::pair{IDC_HISTORY_MONTHS, &texts.monthsSwitch},
+                                     std::pair{IDC_HISTORY_COPY, &texts.copyButton}}) {
         HWND button = ::GetDlgItem(history, id);
         const SIZE extent = Extent(FontOf(button), *text);
         const RECT r = ClientOf(button);
