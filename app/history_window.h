@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "presentation/dpi.h"
 #include "presentation/history_chart.h"
 #include "presentation/localization.h"
 #include "presentation/win32/window.h"
@@ -52,7 +53,7 @@ class HistoryWindow final : public win::CTopLevelWindow {
   void DrawDates(HDC dc, const HistoryLayout& layout) const;
   void DrawBars(HDC dc, const HistoryLayout& layout) const;
   void OnDpiChanged(int dpi, const RECT& suggested);
-  int Scaled(int pixels) const { return ::MulDiv(pixels, dpi_, 96); }
+  int Scaled(int pixels) const { return ::fennow::Scaled(pixels, dpi_); }
 
   LanguageTexts texts_;
   // The journal's sums as it stood when the window opened; the records are not kept.

@@ -6,6 +6,7 @@
 // bottom exclusive; at another DPI every edge scales (Scaled), so that neighbours stay neighbours.
 
 #include "presentation/display_rules.h"
+#include "presentation/dpi.h"
 
 namespace fennow::panel {
 
@@ -15,10 +16,9 @@ struct Rect {
   constexpr int height() const { return bottom - top; }
 };
 
-inline constexpr int kBaseDpi = 96;
-
-// A length or coordinate of the table at dpi, rounded to the nearest pixel (halves up).
-constexpr int Scaled(int value, int dpi) { return (value * dpi + kBaseDpi / 2) / kBaseDpi; }
+using fennow::kBaseDpi;
+using fennow::Scaled;
+// A rectangle of the table at dpi, each edge scaled.
 constexpr Rect Scaled(const Rect& r, int dpi) {
   return {Scaled(r.left, dpi), Scaled(r.top, dpi), Scaled(r.right, dpi), Scaled(r.bottom, dpi)};
 }

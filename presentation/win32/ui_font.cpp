@@ -1,5 +1,7 @@
 #include "presentation/win32/ui_font.h"
 
+#include "presentation/dpi.h"
+
 namespace fennow::win {
 namespace {
 
@@ -28,7 +30,7 @@ NONCLIENTMETRICSW MetricsFor(UINT dpi) {
 
 HFONT CreateUiFont(UINT dpi, int pixelHeightAt96, int weight) {
   LOGFONTW face = MetricsFor(dpi).lfMessageFont;
-  if (pixelHeightAt96 != 0) face.lfHeight = -::MulDiv(pixelHeightAt96, static_cast<int>(dpi), 96);
+  if (pixelHeightAt96 != 0) face.lfHeight = -Scaled(pixelHeightAt96, static_cast<int>(dpi));
   if (weight != 0) face.lfWeight = weight;
   return ::CreateFontIndirectW(&face);
 }
