@@ -8,6 +8,7 @@
 #include "discovery/model_table.h"
 #include "presentation/history_csv.h"
 #include "presentation/win32/history_labels.h"
+#include "presentation/win32/scoped_gdi.h"
 #include "presentation/win32/ui_font.h"
 #include "res/resource.h"
 
@@ -25,10 +26,9 @@ COLORREF Colour(const ChartColour& c) { return RGB(c.red, c.green, c.blue); }
 RECT ToRect(const ChartBox& b) { return {b.left, b.top, b.right, b.bottom}; }
 
 void Fill(HDC dc, const ChartBox& box, COLORREF colour) {
-  const HBRUSH brush = ::CreateSolidBrush(colour);
+  const win::ScopedBrush brush(::CreateSolidBrush(colour));
   const RECT rect = ToRect(box);
-  ::FillRect(dc, &rect, brush);
-  ::DeleteObject(brush);
+  ::FillRect(dc, &rect, brush.get());
 }
 
 void Text(HDC dc, const std::wstring& text, ChartBox box, UINT format) {
@@ -56,11 +56,6 @@ void Offer(UINT format, HGLOBAL block) {
 
 }  // namespace
 
-HistoryWindow::~HistoryWindow() {
-  FreeFonts();
-  if (ground_ != nullptr) ::DeleteObject(ground_);
-}
-
 void HistoryWindow::Open(const std::wstring& journalPath, const LanguageTexts& texts, HICON icon) {
   if (IsWindow()) {
     if (IsIconic()) ShowWindow(SW_RESTORE);
@@ -74,7 +69,7 @@ void HistoryWindow::Open(const std::wstring& journalPath, const LanguageTexts& t
     unreadable_ = read != ReadOutcome::kRead && read != ReadOutcome::kMissing;
   }
   models_ = HistoryModels(sums_);
-  if (ground_ == nullptr) ground_ = ::CreateSolidBrush(Colour(kHistoryGround));
+  if (ground_.get() == nullptr) ground_.reset(::CreateSolidBrush(Colour(kHistoryGround)));
   if (!Create(kHistoryWindowClass, texts_.historyItem, kStyle, kExStyle, icon)) return;
   dpi_ = win::DpiOf(hwnd_);
   // Sized before it has controls, so that they are laid out once.
@@ -136,7 +131,7 @@ void HistoryWindow::CreateTooltip() {
   tool.uId = kBarTip;
   tool.lpszText = const_cast<wchar_t*>(L"");
   tooltip_.SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  tooltip_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  tooltip_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 }
 
 void HistoryWindow::ShowModel(std::int32_t model) {
@@ -231,25 +226,19 @@ void HistoryWindow::Copy() const {
 }
 
 void HistoryWindow::MakeFonts() {
-  FreeFonts();
-  font_ = win::CreateUiFont(static_cast<UINT>(dpi_));
+  font_.reset(win::CreateUiFont(static_cast<UINT>(dpi_)));
   for (const win::CWindow& control :
        {modelsChoice_, daysSwitch_, monthsSwitch_, copyButton_, summary_, tooltip_}) {
     if (control.IsWindow()) {
-      control.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+      control.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     }
   }
-}
-
-void HistoryWindow::FreeFonts() {
-  if (font_ != nullptr) ::DeleteObject(font_);
-  font_ = nullptr;
 }
 
 HistoryLayout HistoryWindow::Layout() const {
   RECT client;
   GetClientRect(&client);
-  return win::MeasuredHistoryLayout(font_, *shown_, texts_.runningTotalTitle, client.right,
+  return win::MeasuredHistoryLayout(font_.get(), *shown_, texts_.runningTotalTitle, client.right,
                                     client.bottom, dpi_);
 }
 
@@ -277,7 +266,7 @@ void HistoryWindow::Paint(HDC dc, int width, int height) const {
   const HistoryLayout layout = Layout();
   Fill(dc, {0, 0, width, height}, Colour(kHistoryGround));
   ::SetBkMode(dc, TRANSPARENT);
-  const HGDIOBJ oldFont = ::SelectObject(dc, font_);
+  const win::ScopedSelect font(dc, font_.get());
   const ChartBox& plot = layout.plot;
   Fill(dc, plot, Colour(kHistoryPlot));
   for (const int y : {plot.top, (plot.top + plot.bottom) / 2, plot.bottom - 1}) {
@@ -286,7 +275,6 @@ void HistoryWindow::Paint(HDC dc, int width, int height) const {
   DrawScales(dc, layout);
   DrawDates(dc, layout);
   DrawBars(dc, layout);
-  ::SelectObject(dc, oldFont);
 }
 
 // Each scale's labels at its top, middle and bottom; the running total's in its line's colour
@@ -369,11 +357,13 @@ void HistoryWindow::DrawBars(HDC dc, const HistoryLayout& layout) const {
   // Inside the plot: the pen's width would take it past the plot's edges.
   const int saved = ::SaveDC(dc);
   ::IntersectClipRect(dc, plot.left, plot.top, plot.right, plot.bottom);
-  const HPEN pen = ::CreatePen(PS_SOLID, std::max(Scaled(2), 1), Colour(kHistoryRunningTotal));
-  ::SelectObject(dc, pen);
-  ::Polyline(dc, line.data(), static_cast<int>(line.size()));
+  const win::ScopedPen pen(
+      ::CreatePen(PS_SOLID, std::max(Scaled(2), 1), Colour(kHistoryRunningTotal)));
+  {
+    const win::ScopedSelect drawing(dc, pen.get());
+    ::Polyline(dc, line.data(), static_cast<int>(line.size()));
+  }
   ::RestoreDC(dc, saved);
-  ::DeleteObject(pen);
 }
 
 // Moved to a monitor of another scale: new fonts and places at the rectangle the system suggests.
@@ -404,19 +394,18 @@ LRESULT HistoryWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       const HDC dc = ::BeginPaint(hwnd_, &paint);
       RECT client;
       GetClientRect(&client);
-      const HDC memory = ::CreateCompatibleDC(dc);
-      const HBITMAP picture = ::CreateCompatibleBitmap(dc, client.right, client.bottom);
-      const HGDIOBJ old = ::SelectObject(memory, picture);
-      Paint(memory, client.right, client.bottom);
-      ::BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-      ::SelectObject(memory, old);
-      ::DeleteObject(picture);
-      ::DeleteDC(memory);
+      {
+        const win::ScopedMemoryDc memory(dc);
+        const win::ScopedBitmap picture(::CreateCompatibleBitmap(dc, client.right, client.bottom));
+        const win::ScopedSelect into(memory.get(), picture.get());
+        Paint(memory.get(), client.right, client.bottom);
+        ::BitBlt(dc, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
+      }
       ::EndPaint(hwnd_, &paint);
       return 0;
     }
     case WM_SIZE:
-      if (font_ != nullptr) LayOut();
+      if (font_.get() != nullptr) LayOut();
       return 0;
     case WM_GETMINMAXINFO: {
       const ChartBox smallest = SmallestHistoryClient(dpi_);
@@ -440,7 +429,7 @@ LRESULT HistoryWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       if (reinterpret_cast<HWND>(lparam) != summary_) break;
       ::SetTextColor(reinterpret_cast<HDC>(wparam), Colour(kHistoryInk));
       ::SetBkColor(reinterpret_cast<HDC>(wparam), Colour(kHistoryGround));
-      return reinterpret_cast<LRESULT>(ground_);
+      return reinterpret_cast<LRESULT>(ground_.get());
     case WM_KEYDOWN:
       if (wparam != VK_ESCAPE) break;
       DestroyWindow();
@@ -468,7 +457,7 @@ LRESULT HistoryWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_DESTROY:
-      FreeFonts();
+      font_.reset();
       tooltip_ = {};  // destroyed with its owner
       return 0;
   }

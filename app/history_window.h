@@ -12,6 +12,7 @@
 #include "presentation/dpi.h"
 #include "presentation/history_chart.h"
 #include "presentation/localization.h"
+#include "presentation/win32/scoped_gdi.h"
 #include "presentation/win32/window.h"
 
 namespace fennow {
@@ -21,7 +22,6 @@ inline constexpr wchar_t kHistoryWindowClass[] = L"FennowHistory";
 class HistoryWindow final : public win::CTopLevelWindow {
  public:
   HistoryWindow() = default;
-  ~HistoryWindow() override;
 
   // Opens the window on the journal at journalPath, all drives shown, or raises and activates the
   // one already open. Returns once the window has painted.
@@ -45,7 +45,6 @@ class HistoryWindow final : public win::CTopLevelWindow {
   void OnMouseMove(int x, int y);
   void Copy() const;
   void MakeFonts();
-  void FreeFonts();
   HistoryLayout Layout() const;
   void LayOut();
   void Paint(HDC dc, int width, int height) const;
@@ -68,8 +67,8 @@ class HistoryWindow final : public win::CTopLevelWindow {
   bool unreadable_ = false;  // the journal is there, but could not be read
   bool tracking_ = false;    // the mouse's leaving is asked for
   int dpi_ = 96;
-  HFONT font_ = nullptr;
-  HBRUSH ground_ = nullptr;
+  win::ScopedFont font_;
+  win::ScopedBrush ground_;
   win::CWindow modelsChoice_;
   win::CWindow daysSwitch_;
   win::CWindow monthsSwitch_;

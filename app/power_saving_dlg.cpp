@@ -13,6 +13,7 @@
 #include "common/win32/install.h"
 #include "presentation/display_rules.h"
 #include "presentation/win32/localization.h"
+#include "presentation/win32/scoped_gdi.h"
 #include "presentation/win32/ui_font.h"
 #include "res/panel_layout.h"
 #include "res/resource.h"
@@ -52,10 +53,6 @@ CPowerSavingDlg::CPowerSavingDlg(HWND parent)
                                             LR_DEFAULTSIZE | LR_SHARED))) {}
 
 CPowerSavingDlg::~CPowerSavingDlg() {
-  if (skinFile_ != nullptr) ::DeleteObject(skinFile_);
-  if (logoFile_ != nullptr) ::DeleteObject(logoFile_);
-  if (notedLogo_ != nullptr) ::DeleteObject(notedLogo_);
-  if (listFont_ != nullptr) ::DeleteObject(listFont_);
   if (trayImage_ != nullptr) ::DestroyIcon(trayImage_);
 }
 
@@ -181,8 +178,8 @@ void CPowerSavingDlg::ReadSettings() {
 
 // A skin's own pictures beside the program take the place of the built-in ones, at any DPI.
 void CPowerSavingDlg::LoadPictureFiles() {
-  skinFile_ = LoadBitmapFile(installDirectory_ + kSkinFileName);
-  logoFile_ = LoadBitmapFile(installDirectory_ + kLogoFileName);
+  skinFile_.reset(LoadBitmapFile(installDirectory_ + kSkinFileName));
+  logoFile_.reset(LoadBitmapFile(installDirectory_ + kLogoFileName));
 }
 
 void CPowerSavingDlg::SetUpButtons() {
@@ -224,13 +221,13 @@ std::array<CPowerSavingDlg::Label, 8> CPowerSavingDlg::Labels() {
 void CPowerSavingDlg::SetUpFields() {
   for (const Label& label : Labels()) {
     label.control.SetText(label.text);
-    if (skinFile_ == nullptr) background_.AddField(label.control);
+    if (skinFile_.get() == nullptr) background_.AddField(label.control);
   }
   for (win::CMultiColorStatic* field :
        {&powerSaving_, &reduceCo2_, &accPowerSaving_, &accReduceCo2_}) {
     background_.AddField(*field);
   }
-  if (logoFile_ == nullptr)
+  if (logoFile_.get() == nullptr)
     logo_.SetWindowText((texts_.powerNote + L" " + texts_.treeNote).c_str());
 }
 
@@ -238,10 +235,11 @@ HBITMAP CPowerSavingDlg::LogoWithNotes(HBITMAP logo) const {
   const auto noted =
       static_cast<HBITMAP>(::CopyImage(logo, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   if (noted == nullptr) return nullptr;
-  HDC dc = ::CreateCompatibleDC(nullptr);
-  const HGDIOBJ oldBitmap = ::SelectObject(dc, noted);
-  const HFONT font = win::CreateUiFont(static_cast<UINT>(dpi_), panel::kNoteHeight);
-  const HGDIOBJ oldFont = ::SelectObject(dc, font);
+  const win::ScopedMemoryDc memory(nullptr);
+  const HDC dc = memory.get();
+  const win::ScopedSelect into(dc, noted);
+  const win::ScopedFont font(win::CreateUiFont(static_cast<UINT>(dpi_), panel::kNoteHeight));
+  const win::ScopedSelect writing(dc, font.get());
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, Rgb(panel::kLogoInk));
   const panel::Rect origin = Scaled(panel::kLogo);
@@ -252,10 +250,6 @@ HBITMAP CPowerSavingDlg::LogoWithNotes(HBITMAP logo) const {
              at.bottom - origin.top};
     ::DrawTextW(dc, note->c_str(), static_cast<int>(note->size()), &box, kNoteFormat);
   }
-  ::SelectObject(dc, oldFont);
-  ::DeleteObject(font);
-  ::SelectObject(dc, oldBitmap);
-  ::DeleteDC(dc);
   return noted;
 }
 
@@ -267,10 +261,12 @@ void CPowerSavingDlg::LayOut() {
   background_.SetWindowPos(HWND_TOP, back.left, back.top, back.width(), back.height(),
                            SWP_NOACTIVATE);
   background_.InvalidateRect(nullptr, true);
-  background_.SetBitmap(skinFile_ != nullptr ? skinFile_ : bitmaps[panel::kBackgroundSlot]);
+  background_.SetBitmap(skinFile_.get() != nullptr ? skinFile_.get()
+                                                   : bitmaps[panel::kBackgroundSlot]);
 
-  HBITMAP formerLogo = notedLogo_;  // the logo's until it takes the new one
-  notedLogo_ = logoFile_ == nullptr ? LogoWithNotes(bitmaps[panel::kLogoSlot]) : nullptr;
+  // The logo's until it takes the new one.
+  const win::ScopedBitmap formerLogo(notedLogo_.release());
+  if (logoFile_.get() == nullptr) notedLogo_.reset(LogoWithNotes(bitmaps[panel::kLogoSlot]));
   struct PictureButton {
     win::CButtonST& button;
     const panel::Rect& place;
@@ -281,14 +277,13 @@ void CPowerSavingDlg::LayOut() {
                          bitmaps[panel::kMinimizeSlot]},
            PictureButton{close_, panel::kCloseButton, bitmaps[panel::kCloseHotSlot],
                          bitmaps[panel::kCloseSlot]},
-           PictureButton{logo_, panel::kLogo, logoFile_ != nullptr ? logoFile_ : notedLogo_,
-                         nullptr},
+           PictureButton{logo_, panel::kLogo,
+                         logoFile_.get() != nullptr ? logoFile_.get() : notedLogo_.get(), nullptr},
        }) {
     MoveTo(b.button, Scaled(b.place));
     b.button.SetBitmaps(b.hot, kButtonKey, b.rest, kButtonKey);
     b.button.SizeToContent();
   }
-  if (formerLogo != nullptr) ::DeleteObject(formerLogo);
 
   growthRect_ = ToRect(Scaled(panel::kGrowthPicture));
   MoveTo(growthPicture_, Scaled(panel::kGrowthPicture));
@@ -322,7 +317,7 @@ void CPowerSavingDlg::LayOut() {
 // The dialog manager made the panel's font for the DPI at creation; at another the list gets
 // that font scaled.
 void CPowerSavingDlg::ScaleDriveListFont() {
-  if (dpi_ == createdDpi_ && listFont_ == nullptr) return;
+  if (dpi_ == createdDpi_ && listFont_.get() == nullptr) return;
   const auto dialogFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
   HFONT font = dialogFont;
   if (dpi_ != createdDpi_) {
@@ -332,8 +327,7 @@ void CPowerSavingDlg::ScaleDriveListFont() {
     font = ::CreateFontIndirectW(&face);
   }
   driveList_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  if (listFont_ != nullptr) ::DeleteObject(listFont_);
-  listFont_ = font != dialogFont ? font : nullptr;
+  listFont_.reset(font != dialogFont ? font : nullptr);
 }
 
 // The panel moved to a monitor of another scale, or the scale changed: it is laid out anew

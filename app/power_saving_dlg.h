@@ -17,6 +17,7 @@
 #include "presentation/win32/controls.h"
 #include "presentation/win32/dialog_sk.h"
 #include "presentation/win32/multi_color_static.h"
+#include "presentation/win32/scoped_gdi.h"
 #include "res/panel_layout.h"
 
 namespace fennow {
@@ -111,13 +112,13 @@ class CPowerSavingDlg : public win::CDialogSK, public Display {
   bool saveFailing_ = false;  // since the last save that landed
   bool askingToExit_ = false;
   // Pictures loaded from files beside the program; the built-in ones belong to the bitmap set.
-  HBITMAP skinFile_ = nullptr;
-  HBITMAP logoFile_ = nullptr;
-  HBITMAP notedLogo_ = nullptr;  // without a logo file: LogoWithNotes at the DPI
+  win::ScopedBitmap skinFile_;
+  win::ScopedBitmap logoFile_;
+  win::ScopedBitmap notedLogo_;  // without a logo file: LogoWithNotes at the DPI
 
   int dpi_ = panel::kBaseDpi;
   int createdDpi_ = panel::kBaseDpi;  // the dialog manager made the panel's font for it
-  HFONT listFont_ = nullptr;          // the drive list's at another DPI
+  win::ScopedFont listFont_;          // the drive list's at another DPI
 
   // Repaint rectangles, in client pixels.
   RECT powerSavingRect_{};
