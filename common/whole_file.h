@@ -28,6 +28,35 @@ struct FileContents {
 // comes with the calls after, until one reads nothing.
 FileContents ReadWholeFile(const std::wstring& path);
 
+// A file held open through its system handle, the HANDLE or the descriptor, and closed with its
+// holder.
+class HeldFile {
+ public:
+  HeldFile() = default;
+  explicit HeldFile(std::intptr_t handle) : handle_(handle) {}
+  HeldFile(HeldFile&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
+  HeldFile& operator=(HeldFile&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, kNone);
+    }
+    return *this;
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile() { Close(); }
+
+  bool open() const { return handle_ != kNone; }
+  std::intptr_t get() const { return handle_; }
+  // Closes it now, so that a failing close is seen (some file systems report write errors only
+  // there): true when it closed, or nothing was open.
+  bool Close();
+
+ private:
+  static constexpr std::intptr_t kNone = -1;  // neither a HANDLE nor a descriptor
+  std::intptr_t handle_ = kNone;
+};
+
 // A file read piece by piece through one handle, as ReadWholeFile would open it: what it held
 // when opened, also should it be replaced meanwhile.
 class FileReader {
@@ -35,7 +64,6 @@ class FileReader {
   explicit FileReader(const std::wstring& path);
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
-  ~FileReader();
 
   ReadOutcome outcome() const { return outcome_; }
   std::uint64_t size() const { return size_; }  // when opened
@@ -44,7 +72,7 @@ class FileReader {
   std::int64_t ReadAt(std::uint64_t offset, std::size_t size, std::string& into);
 
  private:
-  std::intptr_t handle_ = -1;  // the HANDLE or the descriptor; -1 is neither
+  HeldFile file_;
   ReadOutcome outcome_ = ReadOutcome::kMissing;
   std::uint64_t size_ = 0;
 };
@@ -72,7 +100,7 @@ class FileReplacement {
   void Discard();
 
   std::wstring path_;
-  std::intptr_t handle_ = -1;  // the temporary file's HANDLE or descriptor; -1 is neither
+  HeldFile file_;  // the temporary file
   WriteOutcome outcome_ = WriteOutcome::kWritten;
 };
 
@@ -92,7 +120,6 @@ class RecordAppender {
   RecordAppender(std::wstring path, std::size_t unit) : path_(std::move(path)), unit_(unit) {}
   RecordAppender(const RecordAppender&) = delete;
   RecordAppender& operator=(const RecordAppender&) = delete;
-  ~RecordAppender() { Close(); }
 
   // Adds bytes, whole records, at the end. A part of a record that a killed append left at the
   // end is cut first; an append that fails midway is cut back, so the file only ever grows by
@@ -111,8 +138,8 @@ class RecordAppender {
 
   std::wstring path_;
   std::size_t unit_;
-  std::intptr_t handle_ = -1;  // the HANDLE or the descriptor; -1 is neither
-  std::uint64_t size_ = 0;     // the file's length, once whole records
+  HeldFile file_;
+  std::uint64_t size_ = 0;  // the file's length, once whole records
 };
 
 // Gives the file a new name in the same folder, never replacing what is there already.

@@ -17,25 +17,7 @@ namespace {
 // locale and fail on its first non-ASCII character in the "C" locale).
 std::string NativePath(const std::wstring& path) { return Utf8(path); }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, so that a failing close is seen: some file systems report write errors only there.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
+int Fd(const HeldFile& file) { return static_cast<int>(file.get()); }
 
 // On failure errno tells why.
 bool WriteAll(int fd, std::string_view bytes) {
@@ -68,8 +50,8 @@ WriteOutcome OutcomeOf(int error) {
 void SyncFolderOf(const std::string& path) {
   std::filesystem::path folderPath = std::filesystem::path(path).parent_path();
   if (folderPath.empty()) folderPath = ".";
-  const Descriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) ::fsync(folder.get());
+  const HeldFile folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.open()) ::fsync(Fd(folder));
 }
 
 // A file nobody may write: root could, but the program treats it as Windows treats a read-only one.
@@ -81,6 +63,11 @@ bool IsWriteProtected(const std::string& path) {
 
 }  // namespace
 
+bool HeldFile::Close() {
+  if (!open()) return true;
+  return ::close(static_cast<int>(std::exchange(handle_, kNone))) == 0;
+}
+
 FileReader::FileReader(const std::wstring& path) {
   // Without O_NONBLOCK the open of a pipe would wait for a writer.
   const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -89,7 +76,7 @@ FileReader::FileReader(const std::wstring& path) {
         errno == ENOENT || errno == ENOTDIR ? ReadOutcome::kMissing : ReadOutcome::kUnreadable;
     return;
   }
-  handle_ = fd;
+  file_ = HeldFile(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     outcome_ = ReadOutcome::kUnreadable;
@@ -101,16 +88,12 @@ FileReader::FileReader(const std::wstring& path) {
   }
 }
 
-FileReader::~FileReader() {
-  if (handle_ != -1) ::close(static_cast<int>(handle_));
-}
-
 std::int64_t FileReader::ReadAt(std::uint64_t offset, std::size_t size, std::string& into) {
   const std::size_t at = into.size();
   into.resize(at + size);
   ssize_t n = 0;
   do {
-    n = ::pread(static_cast<int>(handle_), into.data() + at, size, static_cast<off_t>(offset));
+    n = ::pread(Fd(file_), into.data() + at, size, static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
   into.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
   return n;
@@ -128,7 +111,7 @@ FileReplacement::FileReplacement(const std::wstring& path) : path_(path) {
     outcome_ = OutcomeOf(errno);
     return;
   }
-  handle_ = fd;
+  file_ = HeldFile(fd);
   // Only a file of ours: the name may lead elsewhere, to a device even.
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0644 &&
@@ -140,15 +123,14 @@ FileReplacement::FileReplacement(const std::wstring& path) : path_(path) {
 FileReplacement::~FileReplacement() { Discard(); }
 
 void FileReplacement::Discard() {
-  if (handle_ == -1) return;
-  ::close(static_cast<int>(handle_));
-  handle_ = -1;
+  if (!file_.open()) return;
+  file_.Close();
   ::unlink(NativePath(path_ + std::wstring(kTemporarySuffix)).c_str());
 }
 
 bool FileReplacement::Write(std::string_view bytes) {
   if (outcome_ != WriteOutcome::kWritten) return false;
-  if (WriteAll(static_cast<int>(handle_), bytes)) return true;
+  if (WriteAll(Fd(file_), bytes)) return true;
   outcome_ = OutcomeOf(errno);
   return false;
 }
@@ -160,12 +142,9 @@ WriteOutcome FileReplacement::Commit() {
   }
   const std::string target = NativePath(path_);
   const std::string temporary = NativePath(path_ + std::wstring(kTemporarySuffix));
-  const int fd = static_cast<int>(handle_);
-  handle_ = -1;
-  // A failing close is seen: some file systems report write errors only there.
-  bool landed = ::fsync(fd) == 0;
+  bool landed = ::fsync(Fd(file_)) == 0;
   int error = errno;
-  if (::close(fd) != 0 && landed) {
+  if (!file_.Close() && landed) {
     landed = false;
     error = errno;
   }
@@ -187,7 +166,7 @@ WriteOutcome RecordAppender::Open() {
     const int error = errno;
     return IsWriteProtected(target) ? WriteOutcome::kReadOnly : OutcomeOf(error);
   }
-  handle_ = fd;
+  file_ = HeldFile(fd);
   return WriteOutcome::kWritten;
 }
 
@@ -204,7 +183,7 @@ bool HeldAtPath(int fd, const std::string& path) {
 }  // namespace
 
 bool RecordAppender::Lost() const {
-  return handle_ != -1 && !HeldAtPath(static_cast<int>(handle_), NativePath(path_));
+  return file_.open() && !HeldAtPath(Fd(file_), NativePath(path_));
 }
 
 Appended RecordAppender::Append(std::string_view bytes) {
@@ -212,13 +191,12 @@ Appended RecordAppender::Append(std::string_view bytes) {
   // a file that lost its last name meanwhile was deleted or replaced, and the path is opened
   // again. (One moved away keeps a name: Lost tells that, at the cost of a look at the path.)
   struct stat st {};
-  const bool held =
-      handle_ != -1 && ::fstat(static_cast<int>(handle_), &st) == 0 && st.st_nlink > 0;
+  const bool held = file_.open() && ::fstat(Fd(file_), &st) == 0 && st.st_nlink > 0;
   if (!held) {
     Close();
     const WriteOutcome outcome = Open();
     if (outcome != WriteOutcome::kWritten) return {outcome, size_};
-    if (::fstat(static_cast<int>(handle_), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(Fd(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
       Close();
       return {WriteOutcome::kFailed, size_};
     }
@@ -227,7 +205,7 @@ Appended RecordAppender::Append(std::string_view bytes) {
     Close();
     return {WriteOutcome::kReadOnly, size_};
   }
-  const int fd = static_cast<int>(handle_);
+  const int fd = Fd(file_);
   size_ = static_cast<std::uint64_t>(st.st_size) / unit_ * unit_;
   if (size_ != static_cast<std::uint64_t>(st.st_size) &&
       ::ftruncate(fd, static_cast<off_t>(size_)) != 0) {
@@ -246,11 +224,7 @@ Appended RecordAppender::Append(std::string_view bytes) {
   return {WriteOutcome::kWritten, size_};
 }
 
-void RecordAppender::Close() {
-  if (handle_ == -1) return;
-  ::close(static_cast<int>(handle_));
-  handle_ = -1;
-}
+void RecordAppender::Close() { file_.Close(); }
 
 bool RenameFile(const std::wstring& from, const std::wstring& to) {
   // link() refuses an existing name, as rename() would not; the old name goes only once the new

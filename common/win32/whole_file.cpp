@@ -7,26 +7,9 @@
 namespace fennow {
 namespace {
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-  }
-  HANDLE get() const { return h_; }
-  // Closes now, so that a failing close is seen; the temporary file can be deleted only then.
-  bool Close() {
-    if (h_ == INVALID_HANDLE_VALUE) return true;
-    const HANDLE h = h_;
-    h_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(h) != FALSE;
-  }
+HANDLE Handle(const HeldFile& file) { return reinterpret_cast<HANDLE>(file.get()); }
 
- private:
-  HANDLE h_;
-};
+HeldFile Held(HANDLE handle) { return HeldFile(reinterpret_cast<std::intptr_t>(handle)); }
 
 constexpr DWORD kChunk = 1u << 30;
 
@@ -87,6 +70,11 @@ bool IsReadOnly(const std::wstring& path) {
 
 }  // namespace
 
+bool HeldFile::Close() {
+  if (!open()) return true;
+  return CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, kNone))) != FALSE;
+}
+
 FileReader::FileReader(const std::wstring& path) {
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -103,7 +91,7 @@ FileReader::FileReader(const std::wstring& path) {
     }
     return;
   }
-  handle_ = reinterpret_cast<std::intptr_t>(file);
+  file_ = Held(file);
   LARGE_INTEGER size{};
   if (GetFileType(file) != FILE_TYPE_DISK) {
     outcome_ = ReadOutcome::kNotAFile;
@@ -115,10 +103,6 @@ FileReader::FileReader(const std::wstring& path) {
   }
 }
 
-FileReader::~FileReader() {
-  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
-}
-
 std::int64_t FileReader::ReadAt(std::uint64_t offset, std::size_t size, std::string& into) {
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
   const std::size_t at = into.size();
@@ -128,9 +112,8 @@ std::int64_t FileReader::ReadAt(std::uint64_t offset, std::size_t size, std::str
   place.Offset = static_cast<DWORD>(offset);
   place.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD n = 0;
-  const bool read =
-      ReadFile(reinterpret_cast<HANDLE>(handle_), into.data() + at, want, &n, &place) != FALSE ||
-      GetLastError() == ERROR_HANDLE_EOF;
+  const bool read = ReadFile(Handle(file_), into.data() + at, want, &n, &place) != FALSE ||
+                    GetLastError() == ERROR_HANDLE_EOF;
   into.resize(at + (read ? n : 0));
   return read ? std::int64_t{n} : -1;
 }
@@ -147,21 +130,20 @@ FileReplacement::FileReplacement(const std::wstring& path) : path_(path) {
     outcome_ = OutcomeOf(GetLastError());
     return;
   }
-  handle_ = reinterpret_cast<std::intptr_t>(file);
+  file_ = Held(file);
 }
 
 FileReplacement::~FileReplacement() { Discard(); }
 
 void FileReplacement::Discard() {
-  if (handle_ == -1) return;
-  CloseHandle(reinterpret_cast<HANDLE>(handle_));
-  handle_ = -1;
+  if (!file_.open()) return;
+  file_.Close();
   DeleteFileW((path_ + std::wstring(kTemporarySuffix)).c_str());
 }
 
 bool FileReplacement::Write(std::string_view bytes) {
   if (outcome_ != WriteOutcome::kWritten) return false;
-  if (WriteAll(reinterpret_cast<HANDLE>(handle_), bytes)) return true;
+  if (WriteAll(Handle(file_), bytes)) return true;
   outcome_ = OutcomeOf(GetLastError());
   return false;
 }
@@ -172,13 +154,11 @@ WriteOutcome FileReplacement::Commit() {
     return outcome_;
   }
   const std::wstring temporary = path_ + std::wstring(kTemporarySuffix);
-  FileHandle file(reinterpret_cast<HANDLE>(handle_));
-  handle_ = -1;
-  if (FlushFileBuffers(file.get()) && file.Close() && MoveOverHeldFile(temporary, path_)) {
+  if (FlushFileBuffers(Handle(file_)) && file_.Close() && MoveOverHeldFile(temporary, path_)) {
     return WriteOutcome::kWritten;
   }
   outcome_ = OutcomeOf(GetLastError());  // of the step that failed, before the clean-up
-  file.Close();
+  file_.Close();
   DeleteFileW(temporary.c_str());
   return outcome_;
 }
@@ -189,7 +169,7 @@ WriteOutcome RecordAppender::Open() {
   const HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return OutcomeOf(GetLastError());
-  handle_ = reinterpret_cast<std::intptr_t>(file);
+  file_ = Held(file);
   LARGE_INTEGER size{};
   if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) {
     Close();
@@ -209,14 +189,13 @@ WriteOutcome RecordAppender::Open() {
 }
 
 Appended RecordAppender::Append(std::string_view bytes) {
-  if (handle_ == -1) {
+  if (!file_.open()) {
     const WriteOutcome opened = Open();
     if (opened != WriteOutcome::kWritten) return {opened, size_};
   } else {
     // Asked of the handle, which costs no trip to the path: only the attribute can have changed.
     FILE_BASIC_INFO basic{};
-    if (!GetFileInformationByHandleEx(reinterpret_cast<HANDLE>(handle_), FileBasicInfo, &basic,
-                                      sizeof basic)) {
+    if (!GetFileInformationByHandleEx(Handle(file_), FileBasicInfo, &basic, sizeof basic)) {
       Close();
       return {WriteOutcome::kFailed, size_};
     }
@@ -225,7 +204,7 @@ Appended RecordAppender::Append(std::string_view bytes) {
       return {WriteOutcome::kReadOnly, size_};
     }
   }
-  const auto file = reinterpret_cast<HANDLE>(handle_);
+  const HANDLE file = Handle(file_);
   if (!WriteAll(file, bytes)) {
     const DWORD error = GetLastError();  // of the write, before the cut
     LARGE_INTEGER end{};
@@ -242,11 +221,7 @@ Appended RecordAppender::Append(std::string_view bytes) {
 // Held without FILE_SHARE_DELETE, the file cannot be moved, deleted or replaced meanwhile.
 bool RecordAppender::Lost() const { return false; }
 
-void RecordAppender::Close() {
-  if (handle_ == -1) return;
-  CloseHandle(reinterpret_cast<HANDLE>(handle_));
-  handle_ = -1;
-}
+void RecordAppender::Close() { file_.Close(); }
 
 bool RenameFile(const std::wstring& from, const std::wstring& to) {
   return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
