@@ -260,8 +260,7 @@ void HistoryWindow::LayOut() {
   ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
-// The whole client area in a memory picture, then one copy to the screen: nothing is seen half
-// drawn, and nothing is erased first.
+// The chart, the scales and the dates, over the whole client area.
 void HistoryWindow::Paint(HDC dc, int width, int height) const {
   const HistoryLayout layout = Layout();
   Fill(dc, {0, 0, width, height}, Colour(kHistoryGround));
@@ -385,45 +384,66 @@ bool HistoryWindow::PreTranslateMessage(MSG& msg) {
   return ::IsDialogMessageW(hwnd_, &msg) != FALSE;
 }
 
+bool HistoryWindow::OnCommand(WORD id, WORD code, HWND) {
+  switch (id) {
+    case IDC_HISTORY_MODELS: {
+      if (code != CBN_SELCHANGE) return false;
+      const LRESULT index = modelsChoice_.SendMessage(CB_GETCURSEL);
+      ShowModel(index <= 0 ? kAllModels : models_[static_cast<std::size_t>(index - 1)]);
+      return true;
+    }
+    case IDC_HISTORY_DAYS:
+      ShowPeriod(Period::kDay);
+      return true;
+    case IDC_HISTORY_MONTHS:
+      ShowPeriod(Period::kMonth);
+      return true;
+    case IDC_HISTORY_COPY:
+      Copy();
+      return true;
+    case IDCANCEL:  // Escape, from the keyboard interface
+      DestroyWindow();
+      return true;
+  }
+  return false;
+}
+
+// The whole client area in a memory picture, then one copy to the screen: nothing is seen half
+// drawn, and nothing is erased first (WM_ERASEBKGND does nothing).
+void HistoryWindow::OnPaint(HDC dc, int width, int height) {
+  const win::ScopedMemoryDc memory(dc);
+  const win::ScopedBitmap picture(::CreateCompatibleBitmap(dc, width, height));
+  const win::ScopedSelect into(memory.get(), picture.get());
+  Paint(memory.get(), width, height);
+  ::BitBlt(dc, 0, 0, width, height, memory.get(), 0, 0, SRCCOPY);
+}
+
+void HistoryWindow::OnSize(int, int) {
+  if (font_.get() != nullptr) LayOut();
+}
+
+void HistoryWindow::OnDestroy() {
+  font_.reset();
+  tooltip_ = {};  // destroyed with its owner
+}
+
+void HistoryWindow::OnMouseLeave() {
+  tracking_ = false;
+  if (selected_ >= 0) Select(-1, {});
+}
+
 LRESULT HistoryWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      const HDC dc = ::BeginPaint(hwnd_, &paint);
-      RECT client;
-      GetClientRect(&client);
-      {
-        const win::ScopedMemoryDc memory(dc);
-        const win::ScopedBitmap picture(::CreateCompatibleBitmap(dc, client.right, client.bottom));
-        const win::ScopedSelect into(memory.get(), picture.get());
-        Paint(memory.get(), client.right, client.bottom);
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
-      }
-      ::EndPaint(hwnd_, &paint);
-      return 0;
-    }
-    case WM_SIZE:
-      if (font_.get() != nullptr) LayOut();
-      return 0;
-    case WM_GETMINMAXINFO: {
-      const ChartBox smallest = SmallestHistoryClient(dpi_);
-      RECT frame{0, 0, smallest.width(), smallest.height()};
-      ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
-      auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-      info->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
-      return 0;
-    }
-    case WM_DPICHANGED:
-      OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+    case WM_GETMINMAXINFO:
+      reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = SmallestSize();
       return 0;
     case WM_MOUSEMOVE:
       OnMouseMove(static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam)));
       return 0;
     case WM_MOUSELEAVE:
-      tracking_ = false;
-      if (selected_ >= 0) Select(-1, {});
+      OnMouseLeave();
       return 0;
     case WM_CTLCOLORSTATIC:
       if (reinterpret_cast<HWND>(lparam) != summary_) break;
@@ -434,34 +454,16 @@ LRESULT HistoryWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       if (wparam != VK_ESCAPE) break;
       DestroyWindow();
       return 0;
-    case WM_COMMAND:
-      switch (LOWORD(wparam)) {
-        case IDC_HISTORY_MODELS: {
-          if (HIWORD(wparam) != CBN_SELCHANGE) break;
-          const LRESULT index = modelsChoice_.SendMessage(CB_GETCURSEL);
-          ShowModel(index <= 0 ? kAllModels : models_[static_cast<std::size_t>(index - 1)]);
-          return 0;
-        }
-        case IDC_HISTORY_DAYS:
-          ShowPeriod(Period::kDay);
-          return 0;
-        case IDC_HISTORY_MONTHS:
-          ShowPeriod(Period::kMonth);
-          return 0;
-        case IDC_HISTORY_COPY:
-          Copy();
-          return 0;
-        case IDCANCEL:  // Escape, from the keyboard interface
-          DestroyWindow();
-          return 0;
-      }
-      break;
-    case WM_DESTROY:
-      font_.reset();
-      tooltip_ = {};  // destroyed with its owner
-      return 0;
   }
-  return Default(msg, wparam, lparam);
+  return CTopLevelWindow::OnMessage(msg, wparam, lparam);
+}
+
+// The smallest window the layout takes at the window's DPI, frame included.
+POINT HistoryWindow::SmallestSize() const {
+  const ChartBox smallest = SmallestHistoryClient(dpi_);
+  RECT frame{0, 0, smallest.width(), smallest.height()};
+  ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+  return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
 }  // namespace fennow

@@ -29,10 +29,15 @@ class HistoryWindow final : public win::CTopLevelWindow {
   // Gives the window's keyboard interface its turn at a message: Escape closes the window, Tab
   // moves between its controls, Left and Right on the summary line select a bar. True when it
   // took the message.
-  bool PreTranslateMessage(MSG& msg);
+  bool PreTranslateMessage(MSG& msg) override;
 
  protected:
   LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+  bool OnCommand(WORD id, WORD code, HWND control) override;
+  void OnPaint(HDC dc, int width, int height) override;
+  void OnSize(int width, int height) override;
+  void OnDpiChanged(int dpi, const RECT& suggested) override;
+  void OnDestroy() override;
 
  private:
   void CreateControls();
@@ -51,7 +56,8 @@ class HistoryWindow final : public win::CTopLevelWindow {
   void DrawScales(HDC dc, const HistoryLayout& layout) const;
   void DrawDates(HDC dc, const HistoryLayout& layout) const;
   void DrawBars(HDC dc, const HistoryLayout& layout) const;
-  void OnDpiChanged(int dpi, const RECT& suggested);
+  void OnMouseLeave();
+  POINT SmallestSize() const;
   int Scaled(int pixels) const { return ::fennow::Scaled(pixels, dpi_); }
 
   LanguageTexts texts_;

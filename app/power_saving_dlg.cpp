@@ -78,8 +78,6 @@ void CPowerSavingDlg::DoDataExchange() {
 }
 
 bool CPowerSavingDlg::PreTranslateMessage(MSG& msg) {
-  // The history window runs in the panel's loop: its keys are its own.
-  if (history_.PreTranslateMessage(msg)) return true;
   // Enter, Escape and Space go straight to the focused control: the keyboard never reaches the
   // dialog's OK or cancel path, so it cannot end the panel.
   if (msg.message == WM_KEYDOWN &&

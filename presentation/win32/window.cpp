@@ -1,9 +1,20 @@
 #include "presentation/win32/window.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace fennow::win {
 namespace {
+
 HWND g_mainWindow = nullptr;
+
+// The top-level windows that exist, for the message loop; touched by the user-interface thread.
+std::vector<CTopLevelWindow*>& TopLevelWindows() {
+  static std::vector<CTopLevelWindow*> windows;
+  return windows;
 }
+
+}  // namespace
 
 int SystemDpi() {
   HDC screen = ::GetDC(nullptr);
@@ -68,6 +79,7 @@ LRESULT CALLBACK CSubclassWindow::SubclassProc(HWND, UINT msg, WPARAM wparam, LP
 
 CTopLevelWindow::~CTopLevelWindow() {
   if (hwnd_ == nullptr) return;
+  std::erase(TopLevelWindows(), this);
   ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
   ::DestroyWindow(hwnd_);
 }
@@ -90,7 +102,37 @@ bool CTopLevelWindow::Create(const wchar_t* className, const std::wstring& title
                            CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, module, this) != nullptr;
 }
 
+bool CTopLevelWindow::PreTranslateForAll(MSG& msg) {
+  // A copy: a window may go while it takes its message.
+  const std::vector<CTopLevelWindow*> windows = TopLevelWindows();
+  return std::any_of(windows.begin(), windows.end(),
+                     [&](CTopLevelWindow* window) { return window->PreTranslateMessage(msg); });
+}
+
 LRESULT CTopLevelWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (OnCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam))) return 0;
+      break;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      const HDC dc = ::BeginPaint(hwnd_, &paint);
+      RECT client;
+      GetClientRect(&client);
+      OnPaint(dc, client.right, client.bottom);
+      ::EndPaint(hwnd_, &paint);
+      return 0;
+    }
+    case WM_SIZE:
+      OnSize(LOWORD(lparam), HIWORD(lparam));
+      return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+  }
   return Default(msg, wparam, lparam);
 }
 
@@ -100,6 +142,7 @@ LRESULT CALLBACK CTopLevelWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wparam,
     self = static_cast<CTopLevelWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     self->hwnd_ = hwnd;
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    TopLevelWindows().push_back(self);
   } else {
     self = reinterpret_cast<CTopLevelWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }
@@ -109,6 +152,7 @@ LRESULT CALLBACK CTopLevelWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wparam,
     // The window's last message: from here on neither refers to the other.
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     self->hwnd_ = nullptr;
+    std::erase(TopLevelWindows(), self);
   }
   return result;
 }
@@ -153,7 +197,7 @@ INT_PTR CDialog::RunModalLoop() {
       ::PostQuitMessage(static_cast<int>(msg.wParam));  // leave WM_QUIT to the outer loop
       break;
     }
-    if (!PreTranslateMessage(msg)) {
+    if (!CTopLevelWindow::PreTranslateForAll(msg) && !PreTranslateMessage(msg)) {
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);
     }

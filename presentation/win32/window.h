@@ -96,7 +96,10 @@ class CSubclassWindow : public CWindow {
 };
 
 // A top-level window of a class of its own, registered with its first window. OnMessage is the one
-// dispatch place; what it leaves goes to the platform's default handling.
+// dispatch place, as a dialog's: its switch calls the small handlers below, and what a window
+// adds to it (a case of its own) it handles before it calls the base; what nobody handles goes to
+// the platform's default handling. While it exists the dialogs' message loop serves it: its
+// PreTranslateMessage sees every message first, as a modeless window's keyboard interface must.
 class CTopLevelWindow : public CWindow {
  public:
   CTopLevelWindow() = default;
@@ -109,8 +112,20 @@ class CTopLevelWindow : public CWindow {
   bool Create(const wchar_t* className, const std::wstring& title, DWORD style, DWORD exStyle,
               HICON icon);
 
+  // True when the window took the message, which must then not be dispatched.
+  virtual bool PreTranslateMessage(MSG&) { return false; }
+  // Gives every top-level window that exists its turn at a message, as the message loop does.
+  static bool PreTranslateForAll(MSG& msg);
+
  protected:
   virtual LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam);
+  // True when handled; the others go to the default handling.
+  virtual bool OnCommand(WORD, WORD, HWND) { return false; }
+  // Paints the whole client area, width by height, into dc.
+  virtual void OnPaint(HDC, int, int) {}
+  virtual void OnSize(int, int) {}
+  virtual void OnDpiChanged(int, const RECT&) {}
+  virtual void OnDestroy() {}
   LRESULT Default(UINT msg, WPARAM wparam, LPARAM lparam) const {
     return ::DefWindowProcW(hwnd_, msg, wparam, lparam);
   }
