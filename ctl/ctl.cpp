@@ -216,13 +216,19 @@ bool LooksLikeOption(const std::wstring& arg) {
   return arg.size() > 1 && arg[0] == L'-' && arg[1] != L'.' && (arg[1] < L'0' || arg[1] > L'9');
 }
 
+// An option as the usage and the help show it: --store FILE.
+std::string Shown(const OptionSpec& option) {
+  std::string shown = Utf8(std::wstring(option.name));
+  if (!option.value.empty()) shown.append(" ").append(option.value);
+  return shown;
+}
+
 std::string UsageOf(std::wstring_view name, Command command) {
   std::string usage = "fennowctl " + Utf8(std::wstring(name));
   bool inForms = false;
   for (const OptionSpec& option : kOptions) {
     if ((option.commands & command) == 0) continue;
-    const std::string shown = Utf8(std::wstring(option.name)) +
-                              (option.value.empty() ? "" : " " + std::string(option.value));
+    const std::string shown = Shown(option);
     if (option.form && inForms) {
       usage.insert(usage.size() - 1, " | " + shown);
       continue;
@@ -244,14 +250,13 @@ std::string Help(const std::wstring& defaultStore) {
   std::string help = Usage() + "\n" + kCommandsHelp;
   constexpr std::size_t kColumn = 21;
   for (const OptionSpec& option : kOptions) {
-    std::string shown = Utf8(std::wstring(option.name)) +
-                        (option.value.empty() ? "" : " " + std::string(option.value));
+    std::string shown = Shown(option);
     shown.resize(std::max(shown.size() + 1, kColumn), ' ');
     std::string text(option.help);
     if (const std::size_t at = text.find("<STORE>"); at != std::string::npos) {
       text.replace(at, 7, Utf8(defaultStore));
     }
-    help += "  " + shown + text + "\n";
+    help.append("  ").append(shown).append(text).append("\n");
   }
   return help + kHelpEnd;
 }

@@ -50,6 +50,9 @@ constexpr wchar_t kUninstallKey[] =
 constexpr char kTotals[] =
     "[Accumulative Data1]\r\nPower Saving=11150\r\nReduce CO2=6857\r\nDay=4\r\nHour=4\r\n"
     "Minute=0\r\n";
+// What an uninstall that keeps the totals leaves: them, and the journal a run of the program
+// began for them.
+const std::vector<std::wstring> kTotalsAndHistory = {L"Fennow.ini", L"Fennow.journal"};
 
 std::wstring Environment(const wchar_t* name) {
   wchar_t value[1024] = L"";
@@ -647,7 +650,7 @@ TEST(Setup, SilentUninstallEndsTheCopyInTheTrayLeavesOnlyTheTotalsAndAReinstallC
   EXPECT_TRUE(Eventually([] { return !fs::exists(Metrics()); }))
       << "the exporter would serve the last totals for ever";
   EXPECT_TRUE(Eventually([] { return !KeyExists(kUninstallKey); }));
-  EXPECT_EQ(FolderContents(InstallFolder()), std::vector<std::wstring>{L"Fennow.ini"});
+  EXPECT_EQ(FolderContents(InstallFolder()), kTotalsAndHistory);
   EXPECT_FALSE(KeyExists(kSettingsKey));
   EXPECT_FALSE(fs::exists(kShortcut));
   EXPECT_FALSE(fs::exists(kTaskFile));
@@ -674,7 +677,7 @@ TEST(Setup, TheSetupsUninstallEndsOnlyOnceEverythingIsRemoved) {
       << "the copy in the tray wrote none";
 
   EXPECT_EQ(RunSetup(L"/S /UNINSTALL"), 0u);
-  EXPECT_EQ(FolderContents(InstallFolder()), std::vector<std::wstring>{L"Fennow.ini"});
+  EXPECT_EQ(FolderContents(InstallFolder()), kTotalsAndHistory);
   EXPECT_FALSE(KeyExists(kUninstallKey));
   EXPECT_FALSE(KeyExists(kSettingsKey));
   EXPECT_FALSE(fs::exists(kShortcut));
@@ -685,7 +688,7 @@ TEST(Setup, TheSetupsUninstallEndsOnlyOnceEverythingIsRemoved) {
 
   // Nothing installed: nothing to do, and done.
   EXPECT_EQ(RunSetup(L"/S /UNINSTALL"), 0u);
-  EXPECT_EQ(FolderContents(InstallFolder()), std::vector<std::wstring>{L"Fennow.ini"});
+  EXPECT_EQ(FolderContents(InstallFolder()), kTotalsAndHistory);
   ASSERT_EQ(RunSetup(L"/S /LANG=1031"), 0u);
 }
 

@@ -32,6 +32,7 @@ struct FakeLanguageFile final : ProfileStringReader {
 // The texts in the order of the keys.
 std::vector<std::wstring> All(const LanguageTexts& t) {
   std::vector<std::wstring> all;
+  all.reserve(kLanguageKeys.size());
   for (const LanguageKey& key : kLanguageKeys) all.push_back(t.*key.text);
   return all;
 }
