@@ -26,7 +26,6 @@ constexpr int kSummaryGap = 6;
 // Hundredths of Wh or g from which a figure is given in thousands.
 constexpr std::int64_t kKilo = 100'000;
 
-
 // Height of value against full in a plot of pixels, to the nearest pixel.
 int Proportion(std::int64_t value, std::int64_t full, int pixels) {
   if (value <= 0) return 0;
