@@ -26,6 +26,7 @@
 #include "presentation/win32/ui_font.h"
 #include "res/panel_layout.h"
 #include "res/resource.h"
+#include "testing/language_file.h"
 #include "testing/win32/desktop.h"
 
 namespace fennow {
@@ -570,22 +571,15 @@ TEST_F(DpiTest, ASkinsOwnBackgroundAndLogoShowWithoutTheProgramsWords) {
 // The language file of the sources, written where the panel reads it, in the installed encoding
 // (UTF-16LE with a byte-order mark); the identifiers of its sections, in file order.
 std::vector<std::wstring> InstallLanguageFile(const test::TestFolder& folder) {
-  std::ifstream file("Z:" FENNOW_SOURCE_DIR "/res/language.ini", std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-  std::wstring text(bytes.size(), L'\0');
-  text.resize(static_cast<std::size_t>(
-      ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
-                            static_cast<int>(text.size()))));
   std::string utf16 = "\xFF\xFE";
-  for (wchar_t c : text) {
+  for (const wchar_t c : test::SourceLanguageText()) {
     utf16 += static_cast<char>(c & 0xFF);
     utf16 += static_cast<char>(c >> 8);
   }
   folder.Write(L"language.ini", utf16);
   std::vector<std::wstring> sections;
-  for (std::size_t at = text.find(L"\n["); at != std::wstring::npos;
-       at = text.find(L"\n[", at + 1)) {
-    sections.push_back(text.substr(at + 2, text.find(L']', at) - at - 2));
+  for (const test::LanguageSection& section : test::SourceLanguageSections()) {
+    sections.push_back(section.id);
   }
   return sections;
 }

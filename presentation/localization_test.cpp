@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/utf8.h"
+#include "testing/language_file.h"
 
 namespace fennow {
 namespace {
@@ -39,24 +39,13 @@ std::vector<std::wstring> All(const LanguageTexts& t) {
 
 const std::vector<std::wstring> kDefaults = All(LanguageTexts{});
 
-// The English section of the language file the setup installs: its texts are the defaults, so
-// that an English install and one whose file is missing read alike.
-std::map<std::wstring, std::wstring> EnglishSection() {
-  std::ifstream file(FENNOW_LANGUAGE_INI, std::ios::binary);
-  std::map<std::wstring, std::wstring> texts;
-  bool english = false;
-  for (std::string line; std::getline(file, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.starts_with("[")) english = line == "[1033]";
-    const std::size_t equals = line.find('=');
-    if (!english || line.starts_with(";") || equals == std::string::npos) continue;
-    texts[Wide(line.substr(0, equals))] = Wide(line.substr(equals + 1));
-  }
-  return texts;
-}
-
+// The English section of the language file the setup installs holds the defaults, so that an
+// English install and one whose file is missing read alike.
 TEST(LanguageKeys, AreA000ToA041InOrderAndTheirDefaultsTheEnglishSection) {
-  const std::map<std::wstring, std::wstring> english = EnglishSection();
+  std::map<std::wstring, std::wstring> english;
+  for (const test::LanguageSection& section : test::SourceLanguageSections()) {
+    if (section.id == L"1033") english = section.texts;
+  }
   ASSERT_EQ(english.size(), kLanguageKeys.size());
   for (std::size_t i = 0; i < kLanguageKeys.size(); ++i) {
     wchar_t key[8];

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "testing/language_file.h"
 
 namespace fennow::win {
 namespace {
@@ -75,24 +75,12 @@ std::vector<COLORREF> Drawn(HDC dc, wchar_t c) {
 
 // Each language's texts in the language file, by section; the characters of every value.
 std::vector<std::pair<std::wstring, std::set<wchar_t>>> LanguageCharacters() {
-  std::ifstream file("Z:" FENNOW_SOURCE_DIR "/res/language.ini", std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-  std::wstring text(bytes.size(), L'\0');
-  text.resize(static_cast<std::size_t>(
-      ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
-                            static_cast<int>(text.size()))));
   std::vector<std::pair<std::wstring, std::set<wchar_t>>> sections;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find(L'\n', at);
-    if (end == std::wstring::npos) end = text.size();
-    const std::wstring line = text.substr(at, end - at);
-    at = end + 1;
-    if (line.starts_with(L"[")) {
-      sections.push_back({line.substr(1, line.find(L']') - 1), {}});
-    } else if (!sections.empty() && line.starts_with(L"A")) {
-      for (wchar_t c : line.substr(line.find(L'=') + 1)) {
-        if (c != L' ' && c != L'\r') sections.back().second.insert(c);
+  for (const test::LanguageSection& section : test::SourceLanguageSections()) {
+    std::set<wchar_t>& characters = sections.emplace_back(section.id, std::set<wchar_t>{}).second;
+    for (const auto& [key, text] : section.texts) {
+      for (const wchar_t c : text) {
+        if (c != L' ') characters.insert(c);
       }
     }
   }
