@@ -26,6 +26,7 @@
 #include "presentation/win32/ui_font.h"
 #include "presentation/win32/window.h"
 #include "res/resource.h"
+#include "testing/journal_matches_store.h"
 #include "testing/win32/child_process.h"
 #include "testing/win32/desktop.h"
 
@@ -603,7 +604,7 @@ class HistoryTest : public ProgramTest {
     ASSERT_EQ(journal.Write(totals), WriteOutcome::kWritten);
     // The store holds what the journal tells of, as after the cycles that wrote both.
     SavingsLedger ledger;
-    for (const std::int32_t model : {kModel, 7}) {
+    for (const std::int32_t model : {kModel, kOtherModel}) {
       const StoredFigures& f = totals[static_cast<std::size_t>(model)];
       AddMinutes(ledger[model].accumulated, static_cast<std::int32_t>(f.minutes));
       ledger[model].accumulated.wh = static_cast<double>(f.whHundredths) / 100.0;
@@ -896,6 +897,36 @@ TEST_F(HistoryTest, TabReachesEveryControlAndTheKeysOrTheMouseSelectADayThatTheS
   ::SendMessageW(history, WM_COMMAND, MAKEWPARAM(IDC_HISTORY_MONTHS, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(history, IDC_HISTORY_MONTHS)));
   EXPECT_EQ(Summary(history), L"Last 12 months: 96.50 Wh saved, 77.90 g CO2 avoided");
+}
+
+// A kill between a save and the journal's append leaves the store ahead of the journal: the
+// product's first cycle records what the journal lacks, dated today, and the two add up again.
+TEST_F(HistoryTest, AStartRecordsWhatTheJournalLacksOfTheStoredTotals) {
+  SeedJournal();
+  // The store of a cycle whose records never reached the journal: 30 minutes, 0.50 Wh, 0.31 g more.
+  AccumulationFile store(install_.Directory());
+  SavingsLedger stored;
+  ASSERT_EQ(store.Read(stored), ReadOutcome::kRead);
+  AddMinutes(stored[kModel].accumulated, 30);
+  stored[kModel].accumulated.wh += 0.5;
+  stored[kModel].accumulated.co2 += 0.31;
+  ASSERT_EQ(store.SaveAccumulation(stored).outcome, WriteOutcome::kWritten);
+
+  ChildProcess fennow(product_);
+  const HWND panel = PanelPastTheNoDriveMessage(fennow.id());
+  ASSERT_NE(panel, nullptr) << State(fennow);
+  ::PostMessageW(panel, WM_COMMAND, IDM_EXIT, 0);
+  ASSERT_TRUE(fennow.Ended(kPatience)) << State(fennow);
+
+  EXPECT_EQ(test::JournalAgainstStore(install_.Directory()), "");
+  const std::vector<JournalRecord> records =
+      ReadJournal(install_.Directory() + L"Fennow.journal").records;
+  ASSERT_EQ(records.size(), records_.size() + 1);
+  const JournalRecord& recovered = records.back();
+  EXPECT_EQ(recovered.kind, JournalKind::kRecovered);
+  EXPECT_EQ(recovered.reading.modelCode, kModel);
+  EXPECT_EQ(recovered.reading.Added(), (StoredFigures{30, 50, 31}));
+  EXPECT_EQ(LocalDay(recovered.time), LocalDay(SystemJournalTime()));
 }
 
 // Copy puts on the clipboard the days shown as fennowctl history --csv prints them, and the same

@@ -71,6 +71,8 @@ class Process {
     EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
   }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
   ~Process() {
     if (pid_ > 0 && !ended_) {
       ::kill(pid_, SIGKILL);
@@ -506,6 +508,15 @@ class JournalAddsUpTest : public CtlProgramTest {
     EXPECT_FALSE(stored.empty()) << status.Out();
     EXPECT_EQ(HistorySums(history.Out()), stored) << history.Out() << status.Out();
   }
+  // A watch of one drive that counts 30 minutes a read; Saved30 tells when its first 30 are saved.
+  Process StartCountingWatch(std::vector<std::string> more = {}) {
+    dir.Write("SimDrives.ini",
+              "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\nStep=30\n");
+    std::vector<std::string> args = {"watch", "--interval", "0.002"};
+    args.insert(args.end(), more.begin(), more.end());
+    return Process(dir, "watch", Args(args));
+  }
+  bool Saved30() const { return Holds(store, "\r\nMinute=30\r\n"); }
   // A watch of its own for a few cycles, stopped.
   void RunAWatch(const char* name, std::size_t cycles) {
     Process watch(dir, name, Args({"watch", "--interval", "0.002"}));
@@ -553,11 +564,9 @@ TEST_F(JournalAddsUpTest, DrivesOfOneModelTakenOutAndPutBackCountOnlyTheirOwnMin
 // A watch stopped while the journal cannot be written says so; nothing is lost: the next
 // watch's first cycle records what the journal lacks, and the history adds up to the store.
 TEST_F(JournalAddsUpTest, AStopWithRecordsThatCouldNotBeWrittenLosesNothing) {
-  dir.Write("SimDrives.ini",
-            "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\nStep=30\n");
   const std::filesystem::path journal = dir.Path() / "Fennow.journal";
-  Process watch(dir, "watch", Args({"watch", "--interval", "0.002"}));
-  ASSERT_TRUE(Holds(store, "\r\nMinute=30\r\n")) << Read(store);
+  Process watch = StartCountingWatch();
+  ASSERT_TRUE(Saved30()) << Read(store);
   std::filesystem::permissions(journal,
                                std::filesystem::perms::owner_write |
                                    std::filesystem::perms::group_write |
@@ -579,14 +588,47 @@ TEST_F(JournalAddsUpTest, AStopWithRecordsThatCouldNotBeWrittenLosesNothing) {
   ExpectHistoryEqualsStatus();
 }
 
+// While saves fail the metrics keep the totals the store holds, not the ones memory counts on,
+// and say why: a restart that loses the unsaved minutes shows Prometheus no counter going back.
+TEST_F(JournalAddsUpTest, WhileSavesFailTheMetricsAreTheStoresAndSayWhy) {
+  Process watch = StartCountingWatch({"--textfile", dir.Path().string()});
+  ASSERT_TRUE(Saved30()) << Read(store);
+  std::filesystem::permissions(store,
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  ASSERT_TRUE(test::Eventually(
+      [&] { return watch.Err().find("the totals cannot be saved") != std::string::npos; }, 60000))
+      << watch.Err();
+  const std::size_t failing = LinesOf(dir.Path() / "watch.out").size();
+  ASSERT_TRUE(test::Eventually(
+      [&] { return LinesOf(dir.Path() / "watch.out").size() >= failing + 3; }, 60000));
+  watch.Signal(SIGTERM);
+  EXPECT_EQ(watch.Wait(), 3) << "minutes were counted that the store lacks";
+  std::filesystem::permissions(store, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+
+  std::smatch stored;
+  const std::string totals = Read(store);
+  ASSERT_TRUE(std::regex_search(totals, stored, std::regex(R"(Power Saving=(\d+))")));
+  const std::string metrics = Read(dir.Path() / "fennow.prom");
+  std::smatch exported;
+  ASSERT_TRUE(std::regex_search(
+      metrics, exported,
+      std::regex(R"re(fennow_saved_energy_joules_total\{model_code="1"[^}]*\} (\d+))re")))
+      << metrics;
+  EXPECT_EQ(std::stoll(exported[1]), std::stoll(stored[1]) * 36);
+  EXPECT_NE(metrics.find("fennow_save_failing{reason=\"read_only\"} 1\n"), std::string::npos)
+      << metrics;
+}
+
 // A journal moved away while a watch holds it, as logrotate's create does: the watch notices
 // and starts a new one, which adds up to the store on its own.
 TEST_F(JournalAddsUpTest, AJournalMovedAwayWhileAWatchRunsIsNoticed) {
-  dir.Write("SimDrives.ini",
-            "[E]\nType=cdrom\nVendor=KIVO\nProduct=QOR-T407H7\nCounter=5000\nStep=30\n");
   const std::filesystem::path journal = dir.Path() / "Fennow.journal";
-  Process watch(dir, "watch", Args({"watch", "--interval", "0.002"}));
-  ASSERT_TRUE(Holds(store, "\r\nMinute=30\r\n")) << Read(store);
+  Process watch = StartCountingWatch();
+  ASSERT_TRUE(Saved30()) << Read(store);
   std::filesystem::rename(journal, dir.Path() / "Fennow.journal.1");
   std::ofstream(journal).close();
   ASSERT_TRUE(test::Eventually([&] { return std::filesystem::file_size(journal) > 0; }, 60000));
